@@ -1,1 +1,137 @@
-// placeholder
+#include "driver.h"
+
+#include "reading.h"
+#include "replicate.h"
+
+#include <Bpp/Exceptions.h>
+#include <Bpp/Seq/Alphabet/DNA.h>
+#include <Bpp/Seq/Container/VectorSiteContainer.h>
+#include <Bpp/Seq/Sequence.h>
+
+#include <cstdint>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace polytab {
+
+namespace {
+
+const char* const kUsage = "polytab [res_ms] [number_outgroup] [simulation_Ids]";
+
+constexpr int kStatusOk = 0;
+constexpr int kStatusError = 1;
+constexpr int kStatusMissingFile = 255;
+
+// An end of the run that is not an exception of the input's content: it
+// carries its own message and status to the one place that writes both.
+struct RunEnd {
+  std::string message;
+  int status;
+};
+
+class Driver {
+ public:
+  Driver(std::string resultPath, std::int32_t outgroupSize, std::string idPath)
+      : resultPath_(std::move(resultPath)), idPath_(std::move(idPath)), outgroupSize_(outgroupSize) {}
+
+  int run() {
+    std::ifstream results(resultPath_.c_str());
+    std::ifstream ids(idPath_.c_str());
+    bpp::DNA alphabet(false);
+    bpp::VectorSiteContainer sites(&alphabet);
+    while (!results.eof()) {
+      std::string line = nextNonBlankLine(results, resultPath_);
+      if (line.size() >= 2 && line[0] == '/' && line[1] == '/') readReplicate(line, results, ids, sites);
+    }
+    return kStatusOk;
+  }
+
+ private:
+  void readReplicate(const std::string& header, std::istream& results, std::istream& ids,
+                     bpp::VectorSiteContainer& sites) {
+    ++replicate_;
+    const std::uint32_t identifier = static_cast<std::uint32_t>(toInt(nextNonBlankLine(ids, idPath_)));
+
+    const std::vector<std::string> fields = splitTokens(header, '\t');
+    if (fields.size() < 2) throw RunEnd{"Probleme", kStatusError};
+    const std::string& label = fields[1];
+    if (fields.size() < 3) fail("has no value after its label: " + header);
+    const double value = toDouble(fields[2]);
+    if (fields.size() < 4) fail("has no number of haplotypes after its value: " + header);
+    const std::int32_t count = toInt(fields[3]);
+    if (count < 0) fail("announces a negative number of haplotypes: " + header);
+
+    const std::string segsitesLine = nextNonBlankLine(results, resultPath_);
+    const std::vector<std::string> segsitesFields = splitTokens(segsitesLine, ':');
+    if (segsitesFields.size() < 2) {
+      if (isBlankLine(segsitesLine)) fail("ends before its segregating-sites line");
+      fail("has no number after a ':' on its segregating-sites line: " + segsitesLine);
+    }
+    if (toInt(removeWhiteSpace(segsitesFields[1])) == 0) {
+      writeLeadingFields(std::cout, identifier, value, label);
+      std::cout << kNoSiteFields << std::endl;
+      return;
+    }
+
+    const std::string positions = nextNonBlankLine(results, resultPath_);
+    if (positions.empty() || positions[0] != 'p') throw RunEnd{positions + " isn't position line!!!", kStatusError};
+
+    // Names and outgroup membership follow the haplotype's rank in the
+    // replicate; a negative outgroup size compares as a huge unsigned one.
+    const std::uint32_t outgroup = static_cast<std::uint32_t>(outgroupSize_);
+    const std::uint32_t haplotypes = static_cast<std::uint32_t>(count);
+    for (std::uint32_t k = 1; k <= haplotypes; ++k) {
+      const std::string line = nextNonBlankLine(results, resultPath_);
+      if (isBlankLine(line))
+        fail("ends after " + std::to_string(k - 1) + " of its " + std::to_string(haplotypes) + " haplotypes");
+      const std::string name = (k <= outgroup ? "out_" : "in_") + std::to_string(k);
+      sites.addSequence(bpp::BasicSequence(name, haplotypeToDna(line), sites.getAlphabet()), true);
+    }
+    processReplicate(sites, label, identifier, value);
+    sites.clear();
+  }
+
+  [[noreturn]] void fail(const std::string& what) const {
+    throw RunEnd{"ERROR!!! Replicate " + std::to_string(replicate_) + " of file " + resultPath_ + " " + what,
+                 kStatusError};
+  }
+
+  std::string resultPath_;
+  std::string idPath_;
+  std::int32_t outgroupSize_;
+  std::uint64_t replicate_ = 0;
+};
+
+int runChecked(int argc, const char* const* argv) {
+  if (argc == 1) {
+    std::cout << kUsage << std::endl;
+    return kStatusOk;
+  }
+  // Fewer than three arguments cannot name both files.
+  if (argc < 4) throw RunEnd{kUsage, kStatusError};
+  const std::int32_t outgroupSize = toInt(argv[2]);
+  for (const char* path : {argv[1], argv[3]})
+    if (!isReadableFile(path)) throw RunEnd{std::string("ERROR!!! File ") + path + " does not exists.", kStatusMissingFile};
+  return Driver(argv[1], outgroupSize, argv[3]).run();
+}
+
+}  // namespace
+
+int runDriver(int argc, const char* const* argv) {
+  try {
+    return runChecked(argc, argv);
+  } catch (const RunEnd& end) {
+    std::cout.flush();
+    std::cerr << end.message << std::endl;
+    return end.status;
+  } catch (const std::exception& e) {
+    std::cout.flush();
+    std::cerr << e.what() << std::endl;
+    return kStatusError;
+  }
+}
+
+}  // namespace polytab

@@ -1,1 +1,207 @@
-// placeholder
+#include "group_statistics.h"
+
+#include <Bpp/Seq/SiteExceptions.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace polytab {
+
+namespace {
+
+constexpr int kGap = -1;
+constexpr int kUnknown = 14;         // N
+constexpr int kResolvedStates = 4;  // A, C, G, T
+
+bool isResolved(int code) { return code >= 0 && code < kResolvedStates; }
+
+// Bio++ names the site of an exception by its position; the sites it creates
+// for a container are numbered from 1.
+int positionOf(std::size_t site) { return static_cast<int>(site + 1); }
+
+using StateCounts = std::array<std::uint64_t, kResolvedStates>;
+
+// Counts of A, C, G and T at one site; gaps, ambiguity codes and N count
+// nowhere. Returns their total, the site's n.
+std::uint64_t countResolved(const int* codes, std::size_t count, StateCounts& counts) {
+  counts.fill(0);
+  for (std::size_t j = 0; j < count; ++j)
+    if (isResolved(codes[j])) ++counts[static_cast<std::size_t>(codes[j])];
+  std::uint64_t n = 0;
+  for (std::uint64_t c : counts) n += c;
+  return n;
+}
+
+// The complete sites of CompleteSiteContainerIterator: no gap and no
+// unresolved state. A site without elements passes.
+bool isComplete(const int* codes, std::size_t count) {
+  for (std::size_t j = 0; j < count; ++j)
+    if (!isResolved(codes[j])) return false;
+  return true;
+}
+
+// The flags every statistic but S passes to SiteTools::isConstant.
+constexpr bool kNIsAState = false;
+
+}  // namespace
+
+void throwSiteWithoutElements(int position) {
+  throw bpp::EmptySiteException("SiteTools::isConstant: Incorrect specified site, size must be > 0(" +
+                                std::to_string(position) + ")");
+}
+
+bool isConstantSite(const int* codes, std::size_t count, bool setAsideN, int position) {
+  if (count == 0) throwSiteWithoutElements(position);
+  auto passedOver = [setAsideN](int c) { return c == kGap || (setAsideN && c == kUnknown); };
+  std::size_t i = 0;
+  while (i < count && passedOver(codes[i])) ++i;
+  if (i == count)
+    throw bpp::EmptySiteException(setAsideN ? "SiteTools::isConstant: Site is only made of gaps or generic characters."
+                                            : "SiteTools::isConstant: Site is only made of gaps.");
+  const int first = codes[i];
+  for (++i; i < count; ++i)
+    if (codes[i] != first && !passedOver(codes[i])) return false;
+  return true;
+}
+
+double thetaHOf(const SiteMatrix& group, const int* ancestral) {
+  const std::size_t count = group.sequences;
+  StateCounts counts;
+  double sum = 0.0;
+  for (std::size_t i = 0; i < group.sites; ++i) {
+    const int* codes = group.site(i);
+    const int a = ancestral[i];
+    // The constant-site test runs first on every site, so a site of gaps only
+    // throws even under a gap ancestral state. The skipped sites hold no
+    // derived state; the skip saves the counting.
+    if (isConstantSite(codes, count, kNIsAState, positionOf(i)) && codes[0] == a) continue;
+    if (a < 0) continue;  // unknown ancestral state
+    const std::uint64_t n = countResolved(codes, count, counts);
+    if (n < 2) continue;
+    const double pairs = static_cast<double>(n * (n - 1));
+    // One quotient per derived state, added in increasing code: the order
+    // fixes the last bit of the sum.
+    for (int k = 0; k < kResolvedStates; ++k) {
+      const std::uint64_t c = counts[static_cast<std::size_t>(k)];
+      if (c == 0 || k == a) continue;
+      sum += static_cast<double>(2 * c * c) / pairs;
+    }
+  }
+  return sum;
+}
+
+double diversityOf(const SiteMatrix& m, bool completeSitesOnly) {
+  const std::size_t count = m.sequences;
+  StateCounts counts;
+  double pi = 0.0;
+  for (std::size_t i = 0; i < m.sites; ++i) {
+    const int* codes = m.site(i);
+    if (completeSitesOnly && !isComplete(codes, count)) continue;
+    // A constant site adds 0 anyway; the test is kept for the sites it rejects.
+    if (isConstantSite(codes, count, kNIsAState, positionOf(i))) continue;
+    const std::uint64_t n = countResolved(codes, count, counts);
+    if (n < 2) continue;
+    const double pairs = static_cast<double>(n * (n - 1));
+    double x = 0.0;
+    for (std::uint64_t c : counts)
+      if (c != 0) x = x + static_cast<double>(c * (c - 1)) / pairs;
+    const double term = 1.0 - x;
+    pi = term + pi;
+  }
+  return pi;
+}
+
+namespace {
+
+// A group's sequences one after another, with every code that is not A, C, G
+// or T turned into the gap, as computeSimilarity does with unresolved states.
+std::vector<int> resolvedRows(const SiteMatrix& m) {
+  std::vector<int> rows(m.sequences * m.sites);
+  for (std::size_t i = 0; i < m.sites; ++i) {
+    const int* codes = m.site(i);
+    for (std::size_t s = 0; s < m.sequences; ++s)
+      rows[s * m.sites + i] = isResolved(codes[s]) ? codes[s] : kGap;
+  }
+  return rows;
+}
+
+// SiteContainerTools::computeSimilarity(a, b, true, "no gap", true).
+double pairDistance(const int* a, const int* b, std::size_t length) {
+  std::uint64_t compared = 0;
+  std::uint64_t identical = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (a[i] == kGap || b[i] == kGap) continue;
+    ++compared;
+    if (a[i] == b[i]) ++identical;
+  }
+  const double similarity =
+      compared == 0 ? 0.0 : static_cast<double>(identical) / static_cast<double>(compared);
+  // 1 - similarity, not the share of differences: the two differ in the last bit.
+  return 1.0 - similarity;
+}
+
+}  // namespace
+
+double meanDifferencesOf(const SiteMatrix& group1, const SiteMatrix& group2) {
+  const std::size_t length = group1.sites;
+  const std::vector<int> rows1 = resolvedRows(group1);
+  const std::vector<int> rows2 = resolvedRows(group2);
+  double sum = 0.0;
+  for (std::size_t a = 0; a < group1.sequences; ++a)
+    for (std::size_t b = 0; b < group2.sequences; ++b)
+      sum = sum + pairDistance(rows1.data() + a * length, rows2.data() + b * length, length);
+  const double mean = sum / static_cast<double>(group1.sequences * group2.sequences);
+  return static_cast<double>(length) * mean;
+}
+
+double fstOf(double pi1, double pi2, double between) { return 1.0 - ((pi1 + pi2) / 2.0) / between; }
+
+std::uint64_t segregatingSitesOf(const SiteMatrix& m) {
+  constexpr bool kSetAsideN = true;
+  std::uint64_t s = 0;
+  for (std::size_t i = 0; i < m.sites; ++i)
+    if (!isConstantSite(m.site(i), m.sequences, kSetAsideN, positionOf(i))) ++s;
+  return s;
+}
+
+namespace {
+
+// a1 = 1/1 + ... + 1/(n-1), accumulated as 1/i + a1 from i = 1 upward.
+double harmonic(std::size_t sequences) {
+  double a1 = 0.0;
+  for (std::size_t i = 1; i < sequences; ++i) a1 = 1.0 / static_cast<double>(i) + a1;
+  return a1;
+}
+
+}  // namespace
+
+double wattersonTheta(double segregatingSites, std::size_t sequences) {
+  return segregatingSites / harmonic(sequences);
+}
+
+TajimaConstants tajimaConstants(std::size_t sequences) {
+  TajimaConstants k;
+  for (std::size_t i = 1; i < sequences; ++i) {
+    const double di = static_cast<double>(i);
+    k.a1 = 1.0 / di + k.a1;
+    k.a2 = 1.0 / (di * di) + k.a2;
+  }
+  const double n = static_cast<double>(sequences);
+  k.b1 = (1.0 + n) / (3.0 * (n - 1.0));
+  k.b2 = (((n * n + n) + 3.0) * 2.0) / ((n * 9.0) * (n - 1.0));
+  k.c1 = k.b1 - 1.0 / k.a1;
+  k.c2 = (k.b2 - (2.0 + n) / (k.a1 * n)) + k.a2 / (k.a1 * k.a1);
+  k.e1 = k.c1 / k.a1;
+  k.e2 = k.c2 / (k.a1 * k.a1 + k.a2);
+  return k;
+}
+
+double tajimaD(double pi, double thetaW, double segregatingSites, std::size_t sequences) {
+  const TajimaConstants k = tajimaConstants(sequences);
+  const double s = segregatingSites;
+  return (pi - thetaW) / std::sqrt(k.e1 * s + (s * k.e2) * (s - 1.0));
+}
+
+}  // namespace polytab

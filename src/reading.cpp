@@ -1,1 +1,121 @@
-// placeholder
+#include "reading.h"
+
+#include <Bpp/Exceptions.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+
+namespace polytab {
+
+std::string haplotypeToDna(const std::string& haplotype) {
+  std::string dna;
+  dna.reserve(haplotype.size());
+  for (char c : haplotype) {
+    if (c == '0')
+      dna.push_back('A');
+    else if (c == '1')
+      dna.push_back('T');
+  }
+  return dna;
+}
+
+bool isBlankLine(const std::string& line) {
+  for (char c : line)
+    if (c != ' ' && c != '\t' && c != '\n') return false;
+  return true;
+}
+
+std::string nextNonBlankLine(std::istream& in, const std::string& path) {
+  std::string line;
+  while (!in.eof() && isBlankLine(line)) {
+    std::getline(in, line);
+    if (in.bad() || (in.fail() && !in.eof())) throw bpp::Exception("ERROR!!! File " + path + " cannot be read.");
+  }
+  return line;
+}
+
+bool isReadableFile(const std::string& path) {
+  std::ifstream in(path.c_str());
+  if (!in.is_open()) return false;
+  in.peek();
+  return !in.bad();
+}
+
+std::vector<std::string> splitTokens(const std::string& text, char delimiter) {
+  std::vector<std::string> tokens;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == delimiter) {
+      ++i;
+      continue;
+    }
+    std::size_t end = text.find(delimiter, i);
+    if (end == std::string::npos) end = text.size();
+    tokens.emplace_back(text, i, end - i);
+    i = end;
+  }
+  return tokens;
+}
+
+std::string removeWhiteSpace(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f') out.push_back(c);
+  return out;
+}
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::int32_t toInt(const std::string& text) {
+  const std::string message = "TextTools::toInt(). Invalid number specification: ";
+  std::size_t i = (!text.empty() && text[0] == '-') ? 1 : 0;
+  if (i == text.size()) throw bpp::Exception(message + text);
+  std::int64_t value = 0;
+  for (; i < text.size(); ++i) {
+    if (!isDigit(text[i])) throw bpp::Exception(message + text);
+    value = value * 10 + (text[i] - '0');
+    // Beyond 32 bits either way is out of range; stopping here also keeps
+    // the accumulator from overflowing on long digit strings.
+    if (value > 2147483648LL) throw bpp::Exception(message + text);
+  }
+  if (text[0] == '-') value = -value;
+  if (value > std::numeric_limits<std::int32_t>::max()) throw bpp::Exception(message + text);
+  return static_cast<std::int32_t>(value);
+}
+
+double toDouble(const std::string& text) {
+  const std::string message = "TextTools::toDouble(). Invalid number specification: ";
+  std::size_t i = (!text.empty() && text[0] == '-') ? 1 : 0;
+  std::size_t mantissaDigits = 0;
+  bool point = false;
+  for (; i < text.size() && text[i] != 'e'; ++i) {
+    if (isDigit(text[i]))
+      ++mantissaDigits;
+    else if (text[i] == '.' && !point)
+      point = true;
+    else
+      throw bpp::Exception(message + text);
+  }
+  if (mantissaDigits == 0) throw bpp::Exception(message + text);
+  if (i < text.size()) {
+    ++i;  // the exponent letter
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (i == text.size()) throw bpp::Exception(message + text);
+    for (; i < text.size(); ++i)
+      if (!isDigit(text[i])) throw bpp::Exception(message + text);
+  }
+  // The text is now plain C syntax, which strtod rounds correctly; only an
+  // overflow to infinity is left to reject.
+  double value = std::strtod(text.c_str(), nullptr);
+  if (std::isinf(value)) throw bpp::Exception(message + text);
+  return value;
+}
+
+}  // namespace polytab

@@ -10,7 +10,8 @@ namespace {
 // and spares a virtual call per element.
 const int* siteCodes(const bpp::Site& site) { return site.size() == 0 ? nullptr : &site[0]; }
 
-// Copies the rows listed in `rows` (container order) site by site.
+}  // namespace
+
 SiteMatrix selectRows(const bpp::SiteContainer& container, const std::vector<std::size_t>& rows) {
   SiteMatrix m;
   m.sequences = rows.size();
@@ -23,8 +24,6 @@ SiteMatrix selectRows(const bpp::SiteContainer& container, const std::vector<std
   }
   return m;
 }
-
-}  // namespace
 
 SiteMatrix siteMatrix(const bpp::SiteContainer& container) {
   SiteMatrix m;

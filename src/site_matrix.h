@@ -25,6 +25,9 @@ struct SiteMatrix {
 // Every sequence of the container.
 SiteMatrix siteMatrix(const bpp::SiteContainer& container);
 
+// The sequences at `rows` (positions in the container), in that order.
+SiteMatrix selectRows(const bpp::SiteContainer& container, const std::vector<std::size_t>& rows);
+
 // The sequences whose group number is `group`, in container order, over every
 // site. Throws bpp::GroupNotFoundException exactly as
 // PolymorphismSequenceContainerTools::extractGroup does when none carries it.

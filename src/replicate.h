@@ -1,0 +1,25 @@
+// One replicate's groups, statistics and report line.
+#pragma once
+
+#include <Bpp/Seq/Container/VectorSiteContainer.h>
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+namespace polytab {
+
+// Writes the report line of the replicate held in `sites` (sequences named
+// "out_k" for the outgroup and "in_k" for the ingroup) on std::cout. Writes
+// nothing when it throws: every statistic exists before the line begins.
+// `sites` is left unchanged.
+void processReplicate(const bpp::VectorSiteContainer& sites, std::string label, std::uint32_t identifier,
+                      double value);
+
+// The identifier, value and label fields that open every report line.
+void writeLeadingFields(std::ostream& out, std::uint32_t identifier, double value, const std::string& label);
+
+// The fields that stand for the statistics of a replicate without sites.
+extern const char* const kNoSiteFields;
+
+}  // namespace polytab
