@@ -231,13 +231,13 @@ TEST(DerivedMajoritySites, CountsOverSitesWithGroupRoles) {
 }
 
 TEST(DerivedMajoritySites, ContainerWithoutSites) {
-  const Population q = population({{"", 1}, {"", 2}});
-  ASSERT_EQ(q->getNumberOfSites(), 0u);
-  EXPECT_EQ(derivedMajoritySites(*q, 1, 2, ancestral("")), 0);
+  const Population p = population({{"", 1}, {"", 2}});
+  ASSERT_EQ(p->getNumberOfSites(), 0u);
+  EXPECT_EQ(derivedMajoritySites(*p, 1, 2, ancestral("")), 0);
   // Both groups are extracted even when there is nothing to count.
-  const Thrown t = thrown([&] { derivedMajoritySites(*q, 1, 9, ancestral("")); });
+  const Thrown t = thrown([&] { derivedMajoritySites(*p, 1, 9, ancestral("")); });
   EXPECT_EQ(t.type, typeName<bpp::GroupNotFoundException>());
-  EXPECT_EQ(t.message, groupNotFoundMessage(*q, 9));
+  EXPECT_EQ(t.message, groupNotFoundMessage(*p, 9));
 }
 
 TEST(DerivedMajoritySites, Errors) {
