@@ -6,7 +6,8 @@
 #include <Bpp/Exceptions.h>
 #include <Bpp/Seq/Alphabet/DNA.h>
 #include <Bpp/Seq/Container/VectorSiteContainer.h>
-#include <Bpp/Seq/Sequence.h>
+#include <Bpp/Seq/Site.h>
+#include <Bpp/Seq/SequenceExceptions.h>
 
 #include <cstdint>
 #include <exception>
@@ -32,6 +33,14 @@ struct RunEnd {
   int status;
 };
 
+// What VectorSiteContainer::addSequence throws for a haplotype whose length
+// differs from the first one's.
+[[noreturn]] void throwLengthMismatch(const std::string& name, std::size_t length, std::size_t expected) {
+  throw bpp::SequenceException("VectorSiteContainer::addSequence. Sequence has not the appropriate length: " +
+                               std::to_string(length) + ", should be " + std::to_string(expected) + ".(" + name +
+                               ")");
+}
+
 class Driver {
  public:
   Driver(std::string resultPath, std::int32_t outgroupSize, std::string idPath)
@@ -40,18 +49,16 @@ class Driver {
   int run() {
     std::ifstream results(resultPath_.c_str());
     std::ifstream ids(idPath_.c_str());
-    bpp::DNA alphabet(false);
-    bpp::VectorSiteContainer sites(&alphabet);
+    const bpp::DNA alphabet(false);
     while (!results.eof()) {
       std::string line = nextNonBlankLine(results, resultPath_);
-      if (line.size() >= 2 && line[0] == '/' && line[1] == '/') readReplicate(line, results, ids, sites);
+      if (line.size() >= 2 && line[0] == '/' && line[1] == '/') readReplicate(line, results, ids, alphabet);
     }
     return kStatusOk;
   }
 
  private:
-  void readReplicate(const std::string& header, std::istream& results, std::istream& ids,
-                     bpp::VectorSiteContainer& sites) {
+  void readReplicate(const std::string& header, std::istream& results, std::istream& ids, const bpp::DNA& alphabet) {
     ++replicate_;
     const std::uint32_t identifier = static_cast<std::uint32_t>(toInt(nextNonBlankLine(ids, idPath_)));
 
@@ -83,15 +90,40 @@ class Driver {
     // replicate; a negative outgroup size compares as a huge unsigned one.
     const std::uint32_t outgroup = static_cast<std::uint32_t>(outgroupSize_);
     const std::uint32_t haplotypes = static_cast<std::uint32_t>(count);
+    names_.clear();
+    rows_.clear();
+    std::size_t length = 0;
     for (std::uint32_t k = 1; k <= haplotypes; ++k) {
       const std::string line = nextNonBlankLine(results, resultPath_);
       if (isBlankLine(line))
         fail("ends after " + std::to_string(k - 1) + " of its " + std::to_string(haplotypes) + " haplotypes");
-      const std::string name = (k <= outgroup ? "out_" : "in_") + std::to_string(k);
-      sites.addSequence(bpp::BasicSequence(name, haplotypeToDna(line), sites.getAlphabet()), true);
+      names_.push_back((k <= outgroup ? "out_" : "in_") + std::to_string(k));
+      // A and T are the DNA alphabet's states 0 and 3.
+      const std::string dna = haplotypeToDna(line);
+      const std::size_t row = rows_.size();
+      rows_.resize(row + dna.size());
+      for (std::size_t i = 0; i < dna.size(); ++i) rows_[row + i] = dna[i] == 'A' ? 0 : 3;
+      if (k == 1) length = dna.size();
+      if (dna.size() != length) throwLengthMismatch(names_.back(), dna.size(), length);
     }
+    const bpp::VectorSiteContainer sites = siteContainer(alphabet, length);
     processReplicate(sites, label, identifier, value);
-    sites.clear();
+  }
+
+  // The replicate's sites, built column by column: adding sequences instead
+  // makes Bio++ validate every state through the alphabet, which costs more
+  // than all the statistics together.
+  bpp::VectorSiteContainer siteContainer(const bpp::DNA& alphabet, std::size_t length) const {
+    bpp::VectorSiteContainer sites(names_, &alphabet);
+    const std::size_t n = names_.size();
+    if (n == 0) return sites;
+    bpp::Site column(std::vector<int>(n, 0), &alphabet);
+    for (std::size_t i = 0; i < length; ++i) {
+      for (std::size_t r = 0; r < n; ++r) column[r] = rows_[r * length + i];
+      column.setPosition(static_cast<int>(i) + 1);
+      sites.addSite(column, false);
+    }
+    return sites;
   }
 
   [[noreturn]] void fail(const std::string& what) const {
@@ -103,6 +135,9 @@ class Driver {
   std::string idPath_;
   std::int32_t outgroupSize_;
   std::uint64_t replicate_ = 0;
+  // The current replicate's haplotype names and states, row after row.
+  std::vector<std::string> names_;
+  std::vector<int> rows_;
 };
 
 int runChecked(int argc, const char* const* argv) {

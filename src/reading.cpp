@@ -11,14 +11,15 @@
 namespace polytab {
 
 std::string haplotypeToDna(const std::string& haplotype) {
-  std::string dna;
-  dna.reserve(haplotype.size());
+  std::string dna(haplotype.size(), '\0');
+  std::size_t n = 0;
   for (char c : haplotype) {
     if (c == '0')
-      dna.push_back('A');
+      dna[n++] = 'A';
     else if (c == '1')
-      dna.push_back('T');
+      dna[n++] = 'T';
   }
+  dna.resize(n);
   return dna;
 }
 
