@@ -115,27 +115,49 @@ double diversityOf(const SiteMatrix& m, bool completeSitesOnly) {
 
 namespace {
 
-// A group's sequences one after another, with every code that is not A, C, G
-// or T turned into the gap, as computeSimilarity does with unresolved states.
-std::vector<int> resolvedRows(const SiteMatrix& m) {
-  std::vector<int> rows(m.sequences * m.sites);
+// One group's sequences as bit planes, 64 sites a word: whether the state is
+// resolved (A, C, G or T; computeSimilarity takes every other code as a gap)
+// and the two bits of its code. A pair's compared and differing positions are
+// then a few popcounts per word instead of a loop over the sites.
+struct BitRows {
+  std::size_t words = 0;
+  std::vector<std::uint64_t> resolved, low, high;  // [sequence * words + word]
+};
+
+BitRows bitRows(const SiteMatrix& m) {
+  BitRows r;
+  r.words = (m.sites + 63) / 64;
+  r.resolved.assign(m.sequences * r.words, 0);
+  r.low.assign(m.sequences * r.words, 0);
+  r.high.assign(m.sequences * r.words, 0);
   for (std::size_t i = 0; i < m.sites; ++i) {
     const int* codes = m.site(i);
-    for (std::size_t s = 0; s < m.sequences; ++s)
-      rows[s * m.sites + i] = isResolved(codes[s]) ? codes[s] : kGap;
+    const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+    for (std::size_t s = 0; s < m.sequences; ++s) {
+      const int c = codes[s];
+      if (!isResolved(c)) continue;
+      const std::size_t at = s * r.words + i / 64;
+      r.resolved[at] |= bit;
+      if (c & 1) r.low[at] |= bit;
+      if (c & 2) r.high[at] |= bit;
+    }
   }
-  return rows;
+  return r;
 }
 
-// SiteContainerTools::computeSimilarity(a, b, true, "no gap", true).
-double pairDistance(const int* a, const int* b, std::size_t length) {
+// SiteContainerTools::computeSimilarity(a, b, true, "no gap", true) of
+// sequence a of `x` and sequence b of `y`.
+double pairDistance(const BitRows& x, std::size_t a, const BitRows& y, std::size_t b) {
   std::uint64_t compared = 0;
-  std::uint64_t identical = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (a[i] == kGap || b[i] == kGap) continue;
-    ++compared;
-    if (a[i] == b[i]) ++identical;
+  std::uint64_t differing = 0;
+  for (std::size_t w = 0; w < x.words; ++w) {
+    const std::size_t i = a * x.words + w, j = b * y.words + w;
+    const std::uint64_t both = x.resolved[i] & y.resolved[j];
+    compared += static_cast<std::uint64_t>(__builtin_popcountll(both));
+    differing += static_cast<std::uint64_t>(
+        __builtin_popcountll(((x.low[i] ^ y.low[j]) | (x.high[i] ^ y.high[j])) & both));
   }
+  const std::uint64_t identical = compared - differing;
   const double similarity =
       compared == 0 ? 0.0 : static_cast<double>(identical) / static_cast<double>(compared);
   // 1 - similarity, not the share of differences: the two differ in the last bit.
@@ -146,12 +168,11 @@ double pairDistance(const int* a, const int* b, std::size_t length) {
 
 double meanDifferencesOf(const SiteMatrix& group1, const SiteMatrix& group2) {
   const std::size_t length = group1.sites;
-  const std::vector<int> rows1 = resolvedRows(group1);
-  const std::vector<int> rows2 = resolvedRows(group2);
+  const BitRows rows1 = bitRows(group1);
+  const BitRows rows2 = bitRows(group2);
   double sum = 0.0;
   for (std::size_t a = 0; a < group1.sequences; ++a)
-    for (std::size_t b = 0; b < group2.sequences; ++b)
-      sum = sum + pairDistance(rows1.data() + a * length, rows2.data() + b * length, length);
+    for (std::size_t b = 0; b < group2.sequences; ++b) sum = sum + pairDistance(rows1, a, rows2, b);
   const double mean = sum / static_cast<double>(group1.sequences * group2.sequences);
   return static_cast<double>(length) * mean;
 }
