@@ -11,6 +11,8 @@
 #include <Bpp/Seq/SiteTools.h>
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -74,15 +76,7 @@ std::string outcome(F&& compute) {
   }
 }
 
-template <class F>
-std::string messageOf(F&& compute) {
-  try {
-    compute();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no exception";
-}
+using polytab_test::messageOf;
 
 // The report's number format: the stream default, six significant digits.
 std::string sixDigits(double x) {

@@ -8,6 +8,8 @@
 #include <Bpp/Seq/Alphabet/DNA.h>
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -56,15 +58,7 @@ std::string snapshot(const bpp::PolymorphismSequenceContainer& psc) {
   return out.str();
 }
 
-template <class F>
-std::string messageOf(F&& compute) {
-  try {
-    compute();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "no exception";
-}
+using polytab_test::messageOf;
 
 // The message Bio++'s own extraction gives for a group no sequence carries.
 std::string groupNotFound(std::size_t group) {
