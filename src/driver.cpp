@@ -162,6 +162,12 @@ int runDriver(int argc, const char* const* argv) {
     std::cout.flush();
     std::cerr << end.message << std::endl;
     return end.status;
+  } catch (const bpp::Exception& e) {
+    // Bio++ keeps the whole text; what() would stop at a NUL byte that a
+    // message repeats from the input.
+    std::cout.flush();
+    std::cerr << e.message() << std::endl;
+    return kStatusError;
   } catch (const std::exception& e) {
     std::cout.flush();
     std::cerr << e.what() << std::endl;

@@ -10,47 +10,16 @@
 
 namespace {
 
-using polytab_test::runPolytab;
-using polytab_test::TempDir;
+using namespace polytab_test;
 
-struct Case {
-  const char* name;
-  std::vector<std::pair<std::string, std::string>> files;
-  std::vector<std::string> args;  // "@name" is the path of file `name`
-  std::string out;
-  std::string err;  // "{dir}" is the directory that holds the files
-  int status;
-};
-
-const std::vector<std::string> kArgs{"@r.ms", "2", "@ids"};
 const std::string kUsage = "polytab [res_ms] [number_outgroup] [simulation_Ids]\n";
 const std::string kNoSiteFields = ",0,0,0,0,0,0,0,0,NA,NA,NA,NA\n";
-const std::string kToInt = "TextTools::toInt(). Invalid number specification: ";
-const std::string kToDouble = "TextTools::toDouble(). Invalid number specification: ";
 const std::string kNoGroup =
     "BadIdentifierException: GroupNotFoundException: PolymorphismSequenceContainerTools::extractGroup: "
     "group_id not found.";
 // A replicate without segregating sites, and one of two haplotypes.
 const std::string kEmpty = "//\tnosel\t0.50\t4\nsegsites: 0\n";
 const std::string kTwo = "//\tnosel\t1\t2\nsegsites: 2\npositions: 0.1 0.2\n01\n10\n";
-
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
-void runCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    for (const auto& [file, content] : c.files) dir.write(file, content);
-    const polytab_test::RunResult r = runPolytab(dir, c.args);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, replaceAll(c.err, "{dir}", dir.path()));
-    EXPECT_EQ(r.status, c.status);
-  }
-}
 
 TEST(DriverCommandLine, ArgumentsAndFiles) {
   runCases({

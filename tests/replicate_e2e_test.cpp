@@ -9,8 +9,7 @@
 
 namespace {
 
-using polytab_test::runPolytab;
-using polytab_test::TempDir;
+using namespace polytab_test;
 
 // Eight haplotypes over six sites. As DNA the first four are AAATTA, ATATAA,
 // AATTAA, AAATAT and the last four TAAATT, TTAAAT, TATAAA, TAAATA.
@@ -41,12 +40,6 @@ void runAll(const std::vector<Run>& runs) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
   }
-}
-
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
 }
 
 std::vector<std::string> fields(const std::string& line) {

@@ -1,5 +1,7 @@
 #include "run_polytab.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -39,8 +41,24 @@ std::string readFile(const std::string& path) {
   return s.str();
 }
 
+namespace {
+
+// The words of POLYTAB_TEST_WRAPPER, a command (valgrind and its options, for
+// instance) that every run of the binary goes through; words are split at
+// spaces, so no word of it may hold one.
+std::vector<std::string> wrapperWords() {
+  std::vector<std::string> words;
+  const char* wrapper = std::getenv("POLYTAB_TEST_WRAPPER");
+  std::istringstream in(wrapper == nullptr ? "" : wrapper);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+}  // namespace
+
 RunResult runPolytab(const TempDir& dir, const std::vector<std::string>& args) {
-  std::vector<std::string> argv{POLYTAB_BINARY};
+  std::vector<std::string> argv = wrapperWords();
+  argv.push_back(POLYTAB_BINARY);
   for (const std::string& a : args) argv.push_back(!a.empty() && a[0] == '@' ? dir.path() + "/" + a.substr(1) : a);
   std::vector<char*> cargv;
   for (std::string& a : argv) cargv.push_back(a.data());
@@ -53,7 +71,8 @@ RunResult runPolytab(const TempDir& dir, const std::vector<std::string>& args) {
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid;
-  if (posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ) != 0)
+  // A wrapper is looked up in PATH; the binary's own path holds a slash.
+  if (posix_spawnp(&pid, cargv[0], &actions, nullptr, cargv.data(), environ) != 0)
     throw std::runtime_error("cannot start " + argv[0]);
   posix_spawn_file_actions_destroy(&actions);
   int wstatus = 0;
@@ -64,6 +83,24 @@ RunResult runPolytab(const TempDir& dir, const std::vector<std::string>& args) {
   r.err = readFile(errPath);
   r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   return r;
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+void runCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    for (const auto& [file, content] : c.files) dir.write(file, content);
+    const RunResult r = runPolytab(dir, c.args);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, replaceAll(c.err, "{dir}", dir.path()));
+    EXPECT_EQ(r.status, c.status);
+  }
 }
 
 }  // namespace polytab_test

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -34,5 +35,26 @@ class TempDir {
 RunResult runPolytab(const TempDir& dir, const std::vector<std::string>& args);
 
 std::string readFile(const std::string& path);
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to);
+
+// The usual command line: result file r.ms, outgroup 2, identifier file ids.
+inline const std::vector<std::string> kArgs{"@r.ms", "2", "@ids"};
+inline const std::string kToInt = "TextTools::toInt(). Invalid number specification: ";
+inline const std::string kToDouble = "TextTools::toDouble(). Invalid number specification: ";
+
+// One end-to-end run and everything it must print.
+struct Case {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> files;  // name, content
+  std::vector<std::string> args;                           // "@name" is the path of file `name`
+  std::string out;
+  std::string err;  // "{dir}" is the directory that holds the files
+  int status;
+};
+
+// Runs every case in a fresh directory and checks its standard output,
+// standard error and exit status exactly.
+void runCases(const std::vector<Case>& cases);
 
 }  // namespace polytab_test
