@@ -104,8 +104,8 @@ std::string expectedLine(const std::string& id, const std::string& value, const 
 }
 
 TEST(ReferenceRecomputation, BundledExampleLineByLine) {
-  const std::string ms = std::string(POLYTAB_TEST_DATA) + "/../../examples/ms-tbs-n12.ms";
-  const std::string ids = std::string(POLYTAB_TEST_DATA) + "/../../examples/ms-tbs-n12.ids";
+  const std::string ms = std::string(POLYTAB_EXAMPLES) + "/ms-tbs-n12.ms";
+  const std::string ids = std::string(POLYTAB_EXAMPLES) + "/ms-tbs-n12.ids";
   const std::size_t outgroup = 4;
 
   std::ifstream msIn(ms), idIn(ids);
