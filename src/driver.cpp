@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -43,24 +42,21 @@ struct RunEnd {
 
 class Driver {
  public:
-  Driver(std::string resultPath, std::int32_t outgroupSize, std::string idPath)
-      : resultPath_(std::move(resultPath)), idPath_(std::move(idPath)), outgroupSize_(outgroupSize) {}
+  Driver(std::string resultPath, std::int32_t outgroupSize) : resultPath_(std::move(resultPath)), outgroupSize_(outgroupSize) {}
 
-  int run() {
-    std::ifstream results(resultPath_.c_str());
-    std::ifstream ids(idPath_.c_str());
+  int run(InputFile& results, InputFile& ids) {
     const bpp::DNA alphabet(false);
     while (!results.eof()) {
-      std::string line = nextNonBlankLine(results, resultPath_);
-      if (line.size() >= 2 && line[0] == '/' && line[1] == '/') readReplicate(line, results, ids, alphabet);
+      const std::string& line = results.nextNonBlankLine();
+      if (line.size() >= 2 && line[0] == '/' && line[1] == '/') readReplicate(std::string(line), results, ids, alphabet);
     }
     return kStatusOk;
   }
 
  private:
-  void readReplicate(const std::string& header, std::istream& results, std::istream& ids, const bpp::DNA& alphabet) {
+  void readReplicate(const std::string& header, InputFile& results, InputFile& ids, const bpp::DNA& alphabet) {
     ++replicate_;
-    const std::uint32_t identifier = static_cast<std::uint32_t>(toInt(nextNonBlankLine(ids, idPath_)));
+    const std::uint32_t identifier = static_cast<std::uint32_t>(toInt(ids.nextNonBlankLine()));
 
     const std::vector<std::string> fields = splitTokens(header, '\t');
     if (fields.size() < 2) throw RunEnd{"Probleme", kStatusError};
@@ -71,7 +67,7 @@ class Driver {
     const std::int32_t count = toInt(fields[3]);
     if (count < 0) fail("announces a negative number of haplotypes: " + header);
 
-    const std::string segsitesLine = nextNonBlankLine(results, resultPath_);
+    const std::string& segsitesLine = results.nextNonBlankLine();
     const std::vector<std::string> segsitesFields = splitTokens(segsitesLine, ':');
     if (segsitesFields.size() < 2) {
       if (isBlankLine(segsitesLine)) fail("ends before its segregating-sites line");
@@ -79,11 +75,12 @@ class Driver {
     }
     if (toInt(removeWhiteSpace(segsitesFields[1])) == 0) {
       writeLeadingFields(std::cout, identifier, value, label);
-      std::cout << kNoSiteFields << std::endl;
+      std::cout << kNoSiteFields;
+      endLine(std::cout);
       return;
     }
 
-    const std::string positions = nextNonBlankLine(results, resultPath_);
+    const std::string& positions = results.nextNonBlankLine();
     if (positions.empty() || positions[0] != 'p') throw RunEnd{positions + " isn't position line!!!", kStatusError};
 
     // Names and outgroup membership follow the haplotype's rank in the
@@ -94,7 +91,7 @@ class Driver {
     rows_.clear();
     std::size_t length = 0;
     for (std::uint32_t k = 1; k <= haplotypes; ++k) {
-      const std::string line = nextNonBlankLine(results, resultPath_);
+      const std::string& line = results.nextNonBlankLine();
       if (isBlankLine(line))
         fail("ends after " + std::to_string(k - 1) + " of its " + std::to_string(haplotypes) + " haplotypes");
       names_.push_back((k <= outgroup ? "out_" : "in_") + std::to_string(k));
@@ -132,7 +129,6 @@ class Driver {
   }
 
   std::string resultPath_;
-  std::string idPath_;
   std::int32_t outgroupSize_;
   std::uint64_t replicate_ = 0;
   // The current replicate's haplotype names and states, row after row.
@@ -142,15 +138,20 @@ class Driver {
 
 int runChecked(int argc, const char* const* argv) {
   if (argc == 1) {
-    std::cout << kUsage << std::endl;
+    std::cout << kUsage;
+    endLine(std::cout);
     return kStatusOk;
   }
   // Fewer than three arguments cannot name both files.
   if (argc < 4) throw RunEnd{kUsage, kStatusError};
   const std::int32_t outgroupSize = toInt(argv[2]);
-  for (const char* path : {argv[1], argv[3]})
-    if (!isReadableFile(path)) throw RunEnd{std::string("ERROR!!! File ") + path + " does not exists.", kStatusMissingFile};
-  return Driver(argv[1], outgroupSize, argv[3]).run();
+  // Each file is opened once, and the run reads the descriptor that passed
+  // the test: a pipe would lose whatever a separate test read.
+  InputFile results;
+  InputFile ids;
+  if (!results.open(argv[1])) throw RunEnd{std::string("ERROR!!! File ") + argv[1] + " does not exists.", kStatusMissingFile};
+  if (!ids.open(argv[3])) throw RunEnd{std::string("ERROR!!! File ") + argv[3] + " does not exists.", kStatusMissingFile};
+  return Driver(argv[1], outgroupSize).run(results, ids);
 }
 
 }  // namespace

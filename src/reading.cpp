@@ -2,10 +2,14 @@
 
 #include <Bpp/Exceptions.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <limits>
 
 namespace polytab {
@@ -29,20 +33,74 @@ bool isBlankLine(const std::string& line) {
   return true;
 }
 
-std::string nextNonBlankLine(std::istream& in, const std::string& path) {
-  std::string line;
-  while (!in.eof() && isBlankLine(line)) {
-    std::getline(in, line);
-    if (in.bad() || (in.fail() && !in.eof())) throw bpp::Exception("ERROR!!! File " + path + " cannot be read.");
-  }
-  return line;
+namespace {
+
+constexpr std::size_t kBufferSize = 1 << 16;
+
+}  // namespace
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
-bool isReadableFile(const std::string& path) {
-  std::ifstream in(path.c_str());
-  if (!in.is_open()) return false;
-  in.peek();
-  return !in.bad();
+bool InputFile::open(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+  path_ = path;
+  buffer_.resize(kBufferSize);
+  begin_ = end_ = 0;
+  eof_ = false;
+  return true;
+}
+
+bool InputFile::fill() {
+  for (;;) {
+    const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+    if (got > 0) {
+      begin_ = 0;
+      end_ = static_cast<std::size_t>(got);
+      return true;
+    }
+    if (got == 0) return false;
+    if (errno != EINTR) throw bpp::Exception("ERROR!!! File " + path_ + " cannot be read.");
+  }
+}
+
+void InputFile::readLine() {
+  line_.clear();
+  for (;;) {
+    if (begin_ == end_ && !fill()) {
+      eof_ = true;
+      return;
+    }
+    const char* from = buffer_.data() + begin_;
+    const void* feed = std::memchr(from, '\n', end_ - begin_);
+    if (feed != nullptr) {
+      const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(feed) - from);
+      line_.append(from, length);
+      begin_ += length + 1;
+      return;
+    }
+    line_.append(from, end_ - begin_);
+    begin_ = end_;
+  }
+}
+
+const std::string& InputFile::nextNonBlankLine() {
+  if (eof_) {
+    line_.clear();
+    return line_;
+  }
+  do readLine();
+  while (!eof_ && isBlankLine(line_));
+  return line_;
 }
 
 std::vector<std::string> splitTokens(const std::string& text, char delimiter) {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <istream>
 #include <string>
 #include <vector>
 
@@ -16,15 +15,45 @@ std::string haplotypeToDna(const std::string& haplotype);
 // Bio++'s TextTools::isEmpty), so a CR-only identifier line is not skipped.
 bool isBlankLine(const std::string& line);
 
-// The next line that is not blank, without its line feed; a blank (usually
-// empty) text once the stream has met its end. Throws bpp::Exception naming
-// `path` when the stream fails without reaching its end, so that a read
-// error cannot make the caller loop for ever.
-std::string nextNonBlankLine(std::istream& in, const std::string& path);
+// An input file read forward, line by line, through the one descriptor that
+// opening it gave. A pipe, /dev/stdin or a FIFO yields its bytes only once,
+// so nothing is read ahead to test the file, and the path is never opened a
+// second time.
+class InputFile {
+ public:
+  InputFile() = default;
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
 
-// True when `path` opens for reading and its first read does not fail (a
-// directory opens on Linux, then every read fails).
-bool isReadableFile(const std::string& path);
+  // Opens `path` for reading without reading from it. False when it cannot
+  // be opened or is a directory (which opens on Linux, then fails every read).
+  bool open(const std::string& path);
+
+  // Set once a read has met the end of the file.
+  bool eof() const { return eof_; }
+
+  // The next line that is not blank, without its line feed; at the end of the
+  // file, the last (blank, usually empty) text read, or the empty text
+  // without reading once eof() is set. The text stays valid until the next
+  // call. Throws bpp::Exception naming the path on a read error, so that an
+  // error cannot pass for the end of the file.
+  const std::string& nextNonBlankLine();
+
+ private:
+  // The next line, whatever it holds; sets eof_ when the read meets the end.
+  void readLine();
+  // Reads more of the file into buffer_; false at its end.
+  bool fill();
+
+  int fd_ = -1;
+  std::string path_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  std::string line_;
+  bool eof_ = false;
+};
 
 // The maximal runs of characters other than `delimiter`; no empty tokens.
 std::vector<std::string> splitTokens(const std::string& text, char delimiter);

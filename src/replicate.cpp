@@ -3,6 +3,10 @@
 #include "group_statistics.h"
 #include "site_matrix.h"
 
+#include <Bpp/Exceptions.h>
+
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <vector>
 
@@ -46,6 +50,18 @@ GroupStatistics measure(const SiteMatrix& group, const std::vector<int>& ancestr
 
 }  // namespace
 
+void endLine(std::ostream& out) {
+  errno = 0;
+  out << '\n';
+  out.flush();
+  if (out) return;
+  // A full disk or a closed pipe: the line is lost, so the run must not go
+  // on as if it had been written.
+  const int reason = errno;
+  throw bpp::Exception(reason == 0 ? std::string("ERROR!!! Standard output cannot be written.")
+                                   : std::string("ERROR!!! Standard output cannot be written: ") + std::strerror(reason));
+}
+
 void writeLeadingFields(std::ostream& out, std::uint32_t identifier, double value, const std::string& label) {
   out << identifier << ',' << value << ',' << label;
 }
@@ -63,7 +79,8 @@ void processReplicate(const bpp::VectorSiteContainer& sites, std::string label, 
 
   if (sites.getNumberOfSites() == 0) {
     writeLeadingFields(std::cout, identifier, value, label);
-    std::cout << kNoSiteFields << std::endl;
+    std::cout << kNoSiteFields;
+    endLine(std::cout);
     return;
   }
 
@@ -82,7 +99,8 @@ void processReplicate(const bpp::VectorSiteContainer& sites, std::string label, 
   writeLeadingFields(o, identifier, value, label);
   o << ',' << out.segregatingSites << ',' << in.segregatingSites << ',' << out.thetaW << ',' << in.thetaW << ','
     << out.pi << ',' << in.pi << ',' << between << ',' << fst << ',' << out.tajimaD << ',' << in.tajimaD << ','
-    << out.pi - out.thetaH << ',' << in.pi - in.thetaH << std::endl;
+    << out.pi - out.thetaH << ',' << in.pi - in.thetaH;
+  endLine(o);
 }
 
 }  // namespace polytab

@@ -19,6 +19,10 @@ void processReplicate(const bpp::VectorSiteContainer& sites, std::string label, 
 // The identifier, value and label fields that open every report line.
 void writeLeadingFields(std::ostream& out, std::uint32_t identifier, double value, const std::string& label);
 
+// Ends a report line: a line feed and a flush. Throws bpp::Exception with
+// the system's reason when the stream cannot take them.
+void endLine(std::ostream& out);
+
 // The fields that stand for the statistics of a replicate without sites.
 extern const char* const kNoSiteFields;
 

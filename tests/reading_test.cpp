@@ -4,9 +4,9 @@
 #include <Bpp/Text/StringTokenizer.h>
 #include <Bpp/Text/TextTools.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <sstream>
 
@@ -33,33 +33,70 @@ TEST(BlankLine, OnlySpacesTabsAndLineFeeds) {
   EXPECT_TRUE(bpp::TextTools::isEmpty("\f"));
 }
 
-TEST(NextNonBlankLine, SkipsBlankLinesAndStopsAtTheEnd) {
-  std::istringstream in("\n  \n\tfirst\n\n \r\nlast");
-  EXPECT_EQ(nextNonBlankLine(in, "f"), "\tfirst");
-  EXPECT_EQ(nextNonBlankLine(in, "f"), " \r");
-  EXPECT_EQ(nextNonBlankLine(in, "f"), "last");
+TEST(InputFile, SkipsBlankLinesAndStopsAtTheEnd) {
+  polytab_test::TempDir dir;
+  InputFile in;
+  ASSERT_TRUE(in.open(dir.write("f", "\n  \n\tfirst\n\n \r\nlast")));
+  EXPECT_EQ(in.nextNonBlankLine(), "\tfirst");
+  EXPECT_EQ(in.nextNonBlankLine(), " \r");
+  EXPECT_EQ(in.nextNonBlankLine(), "last");
   EXPECT_TRUE(in.eof());
-  EXPECT_EQ(nextNonBlankLine(in, "f"), "");
+  EXPECT_EQ(in.nextNonBlankLine(), "");
 
-  std::istringstream blanks("x\n \n\t\n");
-  EXPECT_EQ(nextNonBlankLine(blanks, "f"), "x");
-  EXPECT_TRUE(isBlankLine(nextNonBlankLine(blanks, "f")));
+  InputFile blanks;
+  ASSERT_TRUE(blanks.open(dir.write("blanks", "x\n \n\t\n")));
+  EXPECT_EQ(blanks.nextNonBlankLine(), "x");
+  EXPECT_FALSE(blanks.eof());  // the line feed ended the read, not the file
+  EXPECT_TRUE(isBlankLine(blanks.nextNonBlankLine()));
   EXPECT_TRUE(blanks.eof());
 }
 
-TEST(NextNonBlankLine, AReadErrorThrowsInsteadOfLooping) {
+TEST(InputFile, LinesLongerThanTheBufferAndAcrossItsEdge) {
   polytab_test::TempDir dir;
-  std::ifstream in(dir.path().c_str());
-  ASSERT_TRUE(in.is_open());  // Linux opens a directory, then every read fails
+  const std::string longLine(200000, '0');
+  const std::string edge(65535, 'x');  // its line feed is the buffer's last byte
+  InputFile in;
+  ASSERT_TRUE(in.open(dir.write("f", edge + "\n" + longLine + "\nend\n")));
+  EXPECT_EQ(in.nextNonBlankLine(), edge);
+  EXPECT_EQ(in.nextNonBlankLine(), longLine);
+  EXPECT_EQ(in.nextNonBlankLine(), "end");
+  EXPECT_FALSE(in.eof());
+  EXPECT_EQ(in.nextNonBlankLine(), "");
+  EXPECT_TRUE(in.eof());
+}
+
+TEST(InputFile, OpensWithoutReadingAndRefusesDirectories) {
+  polytab_test::TempDir dir;
+  InputFile in;
+  EXPECT_FALSE(in.open(dir.path()));  // Linux opens a directory, then every read fails
+  EXPECT_FALSE(in.open(dir.path() + "/missing"));
+  EXPECT_TRUE(in.open(dir.write("empty", "")));
+  EXPECT_FALSE(in.eof());
+  EXPECT_EQ(in.nextNonBlankLine(), "");
+  EXPECT_TRUE(in.eof());
+
+  // Opening a pipe takes nothing from it: every byte reaches the reader.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "a\nb\n", 4), 4);
+  close(fds[1]);
+  InputFile piped;
+  ASSERT_TRUE(piped.open("/dev/fd/" + std::to_string(fds[0])));
+  close(fds[0]);
+  EXPECT_EQ(piped.nextNonBlankLine(), "a");
+  EXPECT_EQ(piped.nextNonBlankLine(), "b");
+}
+
+TEST(InputFile, AReadErrorThrowsInsteadOfEndingTheFile) {
+  // Opens, and the first read (at address 0 of this process) fails with EIO.
+  InputFile in;
+  ASSERT_TRUE(in.open("/proc/self/mem"));
   try {
-    nextNonBlankLine(in, "the-dir");
+    in.nextNonBlankLine();
     FAIL() << "no exception";
   } catch (const bpp::Exception& e) {
-    EXPECT_STREQ(e.what(), "ERROR!!! File the-dir cannot be read.");
+    EXPECT_STREQ(e.what(), "ERROR!!! File /proc/self/mem cannot be read.");
   }
-  EXPECT_FALSE(isReadableFile(dir.path()));
-  EXPECT_FALSE(isReadableFile(dir.path() + "/missing"));
-  EXPECT_TRUE(isReadableFile(dir.write("empty", "")));
 }
 
 TEST(SplitTokens, MaximalRunsWithoutEmptyTokensLikeStringTokenizer) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 extern char** environ;
 
@@ -56,10 +57,10 @@ std::vector<std::string> wrapperWords() {
 
 }  // namespace
 
-RunResult runPolytab(const TempDir& dir, const std::vector<std::string>& args) {
-  std::vector<std::string> argv = wrapperWords();
-  argv.push_back(POLYTAB_BINARY);
-  for (const std::string& a : args) argv.push_back(!a.empty() && a[0] == '@' ? dir.path() + "/" + a.substr(1) : a);
+namespace {
+
+// Runs argv with standard output and standard error sent to files of `dir`.
+RunResult spawnCollecting(const TempDir& dir, std::vector<std::string> argv) {
   std::vector<char*> cargv;
   for (std::string& a : argv) cargv.push_back(a.data());
   cargv.push_back(nullptr);
@@ -83,6 +84,23 @@ RunResult runPolytab(const TempDir& dir, const std::vector<std::string>& args) {
   r.err = readFile(errPath);
   r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   return r;
+}
+
+}  // namespace
+
+RunResult runPolytab(const TempDir& dir, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = wrapperWords();
+  argv.push_back(POLYTAB_BINARY);
+  for (const std::string& a : args) argv.push_back(!a.empty() && a[0] == '@' ? dir.path() + "/" + a.substr(1) : a);
+  return spawnCollecting(dir, std::move(argv));
+}
+
+RunResult runShell(const TempDir& dir, const std::string& script) {
+  std::string command;
+  for (const std::string& word : wrapperWords()) command += word + " ";
+  command += POLYTAB_BINARY;
+  setenv("POLYTAB", command.c_str(), 1);
+  return spawnCollecting(dir, {"bash", "-c", "cd '" + dir.path() + "' && " + script});
 }
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {

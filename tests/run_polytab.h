@@ -34,6 +34,10 @@ class TempDir {
 // `name` in `dir`.
 RunResult runPolytab(const TempDir& dir, const std::vector<std::string>& args);
 
+// Runs `script` with bash in `dir`, where "$POLYTAB" runs the binary, and
+// collects the shell's standard output, standard error and exit status.
+RunResult runShell(const TempDir& dir, const std::string& script);
+
 std::string readFile(const std::string& path);
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to);

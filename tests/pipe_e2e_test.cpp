@@ -1,0 +1,97 @@
+// End-to-end runs the way ms output reaches polytab in a pipeline: through
+// /dev/stdin, process substitution and named FIFOs, each checked against the
+// run on the same regular files; and output that cannot be written.
+#include "run_polytab.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace polytab_test;
+
+struct Input {
+  const char* name;
+  std::string ms;
+  std::string ids;
+};
+
+// The bundled example (6 kB, under one read buffer) and thirty copies of it
+// (180 kB, many buffers; 1,200 replicates whose report exceeds a pipe's
+// capacity).
+std::vector<Input> inputs() {
+  const std::string ms = readFile(std::string(POLYTAB_EXAMPLES) + "/ms-tbs-n12.ms");
+  const std::string ids = readFile(std::string(POLYTAB_EXAMPLES) + "/ms-tbs-n12.ids");
+  Input big{"thirty copies of the example", "", ""};
+  for (int i = 0; i < 30; ++i) {
+    big.ms += ms;
+    big.ids += ids;
+  }
+  return {{"the example", ms, ids}, big};
+}
+
+TEST(PipedInput, EveryFormGivesTheRegularFileOutput) {
+  // "r.ms" and "ids" are regular files; each script hands one or both of
+  // them over through a pipe.
+  const std::vector<std::pair<const char*, std::string>> scripts{
+      {"result file on /dev/stdin", "cat r.ms | $POLYTAB /dev/stdin 4 ids"},
+      {"result file by process substitution", "$POLYTAB <(cat r.ms) 4 ids"},
+      {"identifier file on /dev/stdin", "cat ids | $POLYTAB r.ms 4 /dev/stdin"},
+      {"identifier file by process substitution", "$POLYTAB r.ms 4 <(cat ids)"},
+      {"both files by process substitution", "$POLYTAB <(cat r.ms) 4 <(cat ids)"},
+      {"result file as a named FIFO", "mkfifo f.ms && { cat r.ms > f.ms & } && $POLYTAB f.ms 4 ids"},
+      {"identifier file as a named FIFO", "mkfifo f.ids && { cat ids > f.ids & } && $POLYTAB r.ms 4 f.ids"},
+  };
+  for (const Input& input : inputs()) {
+    SCOPED_TRACE(input.name);
+    TempDir dir;
+    dir.write("r.ms", input.ms);
+    dir.write("ids", input.ids);
+    const RunResult regular = runPolytab(dir, {"@r.ms", "4", "@ids"});
+    ASSERT_EQ(regular.status, 0);
+    ASSERT_EQ(regular.err, "");
+    ASSERT_FALSE(regular.out.empty());
+    for (const auto& [name, script] : scripts) {
+      SCOPED_TRACE(name);
+      TempDir run;
+      run.write("r.ms", input.ms);
+      run.write("ids", input.ids);
+      const RunResult piped = runShell(run, script);
+      EXPECT_EQ(piped.out, regular.out);
+      EXPECT_EQ(piped.err, "");
+      EXPECT_EQ(piped.status, 0);
+    }
+  }
+}
+
+TEST(UnwritableOutput, EndsTheRunWithTheSystemsReason) {
+  const Input big = inputs()[1];
+  const std::string full = "ERROR!!! Standard output cannot be written: No space left on device\n";
+  struct Unwritable {
+    const char* name;
+    std::string script;
+    std::string err;
+  };
+  const std::vector<Unwritable> cases{
+      {"full device", "$POLYTAB r.ms 4 ids > /dev/full", full},
+      {"usage line on a full device", "$POLYTAB > /dev/full", full},
+      // head leaves after the first line; with SIGPIPE ignored the next
+      // write fails instead of killing the process.
+      {"closed pipe", "trap '' PIPE; $POLYTAB r.ms 4 ids | head -n 1 > /dev/null; exit ${PIPESTATUS[0]}",
+       "ERROR!!! Standard output cannot be written: Broken pipe\n"},
+  };
+  for (const Unwritable& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("r.ms", big.ms);
+    dir.write("ids", big.ids);
+    const RunResult r = runShell(dir, c.script);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
+}  // namespace
