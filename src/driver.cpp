@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -45,16 +46,15 @@ class Driver {
   Driver(std::string resultPath, std::int32_t outgroupSize) : resultPath_(std::move(resultPath)), outgroupSize_(outgroupSize) {}
 
   int run(InputFile& results, InputFile& ids) {
-    const bpp::DNA alphabet(false);
     while (!results.eof()) {
       const std::string& line = results.nextNonBlankLine();
-      if (line.size() >= 2 && line[0] == '/' && line[1] == '/') readReplicate(std::string(line), results, ids, alphabet);
+      if (line.size() >= 2 && line[0] == '/' && line[1] == '/') readReplicate(std::string(line), results, ids);
     }
     return kStatusOk;
   }
 
  private:
-  void readReplicate(const std::string& header, InputFile& results, InputFile& ids, const bpp::DNA& alphabet) {
+  void readReplicate(const std::string& header, InputFile& results, InputFile& ids) {
     ++replicate_;
     const std::uint32_t identifier = static_cast<std::uint32_t>(toInt(ids.nextNonBlankLine()));
 
@@ -87,40 +87,52 @@ class Driver {
     // replicate; a negative outgroup size compares as a huge unsigned one.
     const std::uint32_t outgroup = static_cast<std::uint32_t>(outgroupSize_);
     const std::uint32_t haplotypes = static_cast<std::uint32_t>(count);
-    names_.clear();
-    rows_.clear();
+    auto nameOf = [outgroup](std::uint32_t k) { return (k <= outgroup ? "out_" : "in_") + std::to_string(k); };
     std::size_t length = 0;
+    haplotypes_.reset(0);
+    rows_.clear();
     for (std::uint32_t k = 1; k <= haplotypes; ++k) {
       const std::string& line = results.nextNonBlankLine();
       if (isBlankLine(line))
         fail("ends after " + std::to_string(k - 1) + " of its " + std::to_string(haplotypes) + " haplotypes");
-      names_.push_back((k <= outgroup ? "out_" : "in_") + std::to_string(k));
-      // A and T are the DNA alphabet's states 0 and 3.
-      const std::string dna = haplotypeToDna(line);
-      const std::size_t row = rows_.size();
-      rows_.resize(row + dna.size());
-      for (std::size_t i = 0; i < dna.size(); ++i) rows_[row + i] = dna[i] == 'A' ? 0 : 3;
-      if (k == 1) length = dna.size();
-      if (dna.size() != length) throwLengthMismatch(names_.back(), dna.size(), length);
+      const std::size_t got = haplotypeStates(line, states_);
+      if (k == 1) haplotypes_.reset(length = got);
+      if (got != length) throwLengthMismatch(nameOf(k), got, length);
+      rows_.insert(rows_.end(), states_.begin(), states_.begin() + static_cast<std::ptrdiff_t>(length));
+      haplotypes_.add(k <= outgroup, states_.data());
     }
-    const bpp::VectorSiteContainer sites = siteContainer(alphabet, length);
-    processReplicate(sites, label, identifier, value);
+    // Only now is the count known to be real: a huge one in a short file
+    // has cost nothing.
+    fillContainer(haplotypes, length, nameOf);
+    processReplicate(*sites_, haplotypes_, label, identifier, value);
   }
 
-  // The replicate's sites, built column by column: adding sequences instead
-  // makes Bio++ validate every state through the alphabet, which costs more
-  // than all the statistics together.
-  bpp::VectorSiteContainer siteContainer(const bpp::DNA& alphabet, std::size_t length) const {
-    bpp::VectorSiteContainer sites(names_, &alphabet);
-    const std::size_t n = names_.size();
-    if (n == 0) return sites;
-    bpp::Site column(std::vector<int>(n, 0), &alphabet);
-    for (std::size_t i = 0; i < length; ++i) {
-      for (std::size_t r = 0; r < n; ++r) column[r] = rows_[r * length + i];
-      column.setPosition(static_cast<int>(i) + 1);
-      sites.addSite(column, false);
+  // The run keeps one container and rewrites its sites in place: the names
+  // depend only on the number of haplotypes, and building a container per
+  // replicate cost more than all the statistics together. Sites are numbered
+  // from 1, as Bio++ numbers the sites it creates.
+  template <class NameOf>
+  void fillContainer(std::uint32_t haplotypes, std::size_t length, NameOf nameOf) {
+    if (!sites_ || sites_->getNumberOfSequences() != haplotypes) {
+      std::vector<std::string> names;
+      names.reserve(haplotypes);
+      for (std::uint32_t k = 1; k <= haplotypes; ++k) names.push_back(nameOf(k));
+      sites_ = std::make_unique<bpp::VectorSiteContainer>(names, &alphabet_);
     }
-    return sites;
+    const std::size_t current = sites_->getNumberOfSites();
+    if (length < current) sites_->deleteSites(length, current - length);
+    if (length > current) {
+      bpp::Site column(std::vector<int>(haplotypes, 0), &alphabet_);
+      for (std::size_t i = current; i < length; ++i) {
+        column.setPosition(static_cast<int>(i) + 1);
+        sites_->addSite(column, false);
+      }
+    }
+    // A and T are the DNA alphabet's states 0 and 3.
+    for (std::size_t i = 0; i < length; ++i) {
+      int* states = &sites_->valueAt(0, i);
+      for (std::size_t r = 0; r < haplotypes; ++r) states[r] = rows_[r * length + i] * 3;
+    }
   }
 
   [[noreturn]] void fail(const std::string& what) const {
@@ -131,9 +143,14 @@ class Driver {
   std::string resultPath_;
   std::int32_t outgroupSize_;
   std::uint64_t replicate_ = 0;
-  // The current replicate's haplotype names and states, row after row.
-  std::vector<std::string> names_;
-  std::vector<int> rows_;
+  const bpp::DNA alphabet_{false};
+  // The current replicate, as the container handed to the replicate step and
+  // as the statistics read it; rows_ holds its derived flags, haplotype
+  // after haplotype, states_ those of the line being read.
+  std::unique_ptr<bpp::VectorSiteContainer> sites_;
+  Haplotypes haplotypes_;
+  std::vector<std::uint8_t> rows_;
+  std::vector<std::uint8_t> states_;
 };
 
 int runChecked(int argc, const char* const* argv) {

@@ -27,6 +27,19 @@ std::string haplotypeToDna(const std::string& haplotype) {
   return dna;
 }
 
+std::size_t haplotypeStates(const std::string& haplotype, std::vector<std::uint8_t>& derived) {
+  if (derived.size() < haplotype.size()) derived.resize(haplotype.size());
+  std::uint8_t* out = derived.data();
+  std::size_t n = 0;
+  // Branch-free: every character is written, and kept only when it is a 0 or
+  // a 1 (0x30 and 0x31, the only bytes whose all but lowest bit read 0x30).
+  for (char c : haplotype) {
+    out[n] = static_cast<std::uint8_t>(c & 1);
+    n += (c & 0xfe) == 0x30;
+  }
+  return n;
+}
+
 bool isBlankLine(const std::string& line) {
   for (char c : line)
     if (c != ' ' && c != '\t' && c != '\n') return false;

@@ -10,6 +10,11 @@ namespace polytab {
 // "0" becomes "A", "1" becomes "T"; every other character is dropped.
 std::string haplotypeToDna(const std::string& haplotype);
 
+// The states of haplotypeToDna's text as derived flags, 0 for A and 1 for T,
+// written to the front of `derived` (grown to the line's length when it is
+// shorter); returns their number.
+std::size_t haplotypeStates(const std::string& haplotype, std::vector<std::uint8_t>& derived);
+
 // True for the empty text and for text made only of spaces, tabs and line
 // feeds. A carriage return or a form feed makes a line non-blank (unlike
 // Bio++'s TextTools::isEmpty), so a CR-only identifier line is not skipped.

@@ -1,11 +1,12 @@
 #include "replicate.h"
 
-#include "group_statistics.h"
+#include "report_statistics.h"
 #include "site_matrix.h"
 
 #include <Bpp/Exceptions.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <iostream>
 #include <vector>
@@ -21,31 +22,44 @@ constexpr std::size_t kOutgroup = 2;
 
 // The first "_"-separated token of the name decides: "out" is the outgroup,
 // anything else (the driver's "in" included) the ingroup.
-std::size_t groupOfName(const std::string& name) {
+bool isOutgroupName(const std::string& name) {
   const std::size_t begin = name.find_first_not_of('_');
-  if (begin == std::string::npos) return kIngroup;
+  if (begin == std::string::npos) return false;
   const std::size_t end = name.find('_', begin);
-  return name.compare(begin, end == std::string::npos ? std::string::npos : end - begin, "out") == 0 ? kOutgroup
-                                                                                                       : kIngroup;
+  return name.compare(begin, end == std::string::npos ? std::string::npos : end - begin, "out") == 0;
 }
 
-struct GroupStatistics {
-  double segregatingSites;
-  double thetaW;
-  double pi;
-  double thetaH;
-  double tajimaD;
-};
+// Room for any double in six significant digits ("-1.79769e+308") and more.
+constexpr std::size_t kRealWidth = 32;
 
-GroupStatistics measure(const SiteMatrix& group, const std::vector<int>& ancestral) {
-  GroupStatistics g;
-  g.segregatingSites = static_cast<double>(segregatingSitesOf(group));
-  g.thetaW = wattersonTheta(g.segregatingSites, group.sequences);
-  g.pi = diversityOf(group, false);
-  g.thetaH = thetaHOf(group, ancestral.data());
-  // Tajima's D is undefined without segregating sites; the report marks it.
-  g.tajimaD = g.segregatingSites == 0 ? -999 : tajimaD(g.pi, g.thetaW, g.segregatingSites, group.sequences);
-  return g;
+// The default format of an output stream for a real: "%.6g", -nan and inf
+// included, which to_chars's general format with precision 6 reproduces.
+char* writeReal(char* at, double value) {
+  return std::to_chars(at, at + kRealWidth, value, std::chars_format::general, 6).ptr;
+}
+
+void writeNoSiteLine(std::uint32_t identifier, double value, const std::string& label) {
+  writeLeadingFields(std::cout, identifier, value, label);
+  std::cout << kNoSiteFields;
+  endLine(std::cout);
+}
+
+// Fields 4 to 15, written only once every statistic exists.
+void writeReport(std::uint32_t identifier, double value, const std::string& label, const ReplicateReport& r) {
+  const double fields[] = {r.outgroup.segregatingSites, r.ingroup.segregatingSites, r.outgroup.thetaW,
+                           r.ingroup.thetaW,           r.outgroup.pi,              r.ingroup.pi,
+                           r.meanDifferences,          r.fst,                      r.outgroup.tajimaD,
+                           r.ingroup.tajimaD,          r.outgroup.pi - r.outgroup.thetaH,
+                           r.ingroup.pi - r.ingroup.thetaH};
+  char text[sizeof fields / sizeof fields[0] * (kRealWidth + 1)];
+  char* at = text;
+  for (double f : fields) {
+    *at++ = ',';
+    at = writeReal(at, f);
+  }
+  writeLeadingFields(std::cout, identifier, value, label);
+  std::cout.write(text, at - text);
+  endLine(std::cout);
 }
 
 }  // namespace
@@ -63,44 +77,46 @@ void endLine(std::ostream& out) {
 }
 
 void writeLeadingFields(std::ostream& out, std::uint32_t identifier, double value, const std::string& label) {
-  out << identifier << ',' << value << ',' << label;
+  char text[16 + kRealWidth];
+  char* at = std::to_chars(text, text + 16, identifier).ptr;
+  *at++ = ',';
+  at = writeReal(at, value);
+  *at++ = ',';
+  out.write(text, at - text);
+  out.write(label.data(), static_cast<std::streamsize>(label.size()));
 }
 
 void processReplicate(const bpp::VectorSiteContainer& sites, std::string label, std::uint32_t identifier,
                       double value) {
+  const std::vector<std::string> names = sites.getSequencesNames();
+  std::vector<bool> isOutgroup(names.size());
   std::vector<std::size_t> ingroupRows;
   std::vector<std::size_t> outgroupRows;
-  const std::vector<std::string> names = sites.getSequencesNames();
-  for (std::size_t i = 0; i < names.size(); ++i)
-    (groupOfName(names[i]) == kOutgroup ? outgroupRows : ingroupRows).push_back(i);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    isOutgroup[i] = isOutgroupName(names[i]);
+    (isOutgroup[i] ? outgroupRows : ingroupRows).push_back(i);
+  }
   // Both groups must exist even for a replicate without sites.
   if (ingroupRows.empty()) throwGroupNotFound(kIngroup);
   if (outgroupRows.empty()) throwGroupNotFound(kOutgroup);
+  if (sites.getNumberOfSites() == 0) return writeNoSiteLine(identifier, value, label);
 
-  if (sites.getNumberOfSites() == 0) {
-    writeLeadingFields(std::cout, identifier, value, label);
-    std::cout << kNoSiteFields;
-    endLine(std::cout);
-    return;
-  }
+  Haplotypes haplotypes;
+  if (readHaplotypes(sites, isOutgroup, haplotypes)) return writeReport(identifier, value, label, reportOf(haplotypes));
+  const ReplicateReport report =
+      reportOf(selectRows(sites, outgroupRows), selectRows(sites, ingroupRows), siteMatrix(sites));
+  writeReport(identifier, value, label, report);
+}
 
-  const SiteMatrix ingroup = selectRows(sites, ingroupRows);
-  const SiteMatrix outgroup = selectRows(sites, outgroupRows);
-  // ms codes the ancestral state as 0, which the reader turns into A.
-  const std::vector<int> ancestral(sites.getNumberOfSites(), 0);
-
-  const GroupStatistics out = measure(outgroup, ancestral);
-  const GroupStatistics in = measure(ingroup, ancestral);
-  const double between = meanDifferencesOf(ingroup, outgroup);
-  // Every sequence is in one of the two groups, so the pool is the replicate.
-  const double fst = fstOf(in.pi, out.pi, diversityOf(siteMatrix(sites), false));
-
-  std::ostream& o = std::cout;
-  writeLeadingFields(o, identifier, value, label);
-  o << ',' << out.segregatingSites << ',' << in.segregatingSites << ',' << out.thetaW << ',' << in.thetaW << ','
-    << out.pi << ',' << in.pi << ',' << between << ',' << fst << ',' << out.tajimaD << ',' << in.tajimaD << ','
-    << out.pi - out.thetaH << ',' << in.pi - in.thetaH;
-  endLine(o);
+void processReplicate(const bpp::VectorSiteContainer& sites, const Haplotypes& haplotypes, const std::string& label,
+                      std::uint32_t identifier, double value) {
+  const std::size_t sequences = haplotypes.outgroup().haplotypes + haplotypes.ingroup().haplotypes;
+  if (sites.getNumberOfSequences() != sequences || sites.getNumberOfSites() != haplotypes.sites())
+    throw bpp::Exception("processReplicate: the haplotypes are not those of the container.");
+  if (haplotypes.ingroup().haplotypes == 0) throwGroupNotFound(kIngroup);
+  if (haplotypes.outgroup().haplotypes == 0) throwGroupNotFound(kOutgroup);
+  if (haplotypes.sites() == 0) return writeNoSiteLine(identifier, value, label);
+  writeReport(identifier, value, label, reportOf(haplotypes));
 }
 
 }  // namespace polytab

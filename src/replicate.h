@@ -1,6 +1,8 @@
 // One replicate's groups, statistics and report line.
 #pragma once
 
+#include "haplotypes.h"
+
 #include <Bpp/Seq/Container/VectorSiteContainer.h>
 
 #include <cstdint>
@@ -15,6 +17,12 @@ namespace polytab {
 // `sites` is left unchanged.
 void processReplicate(const bpp::VectorSiteContainer& sites, std::string label, std::uint32_t identifier,
                       double value);
+
+// The same line, the statistics read from `haplotypes`, which holds the A/T
+// states of `sites` grouped as its names say (the driver fills both as it
+// reads). Throws bpp::Exception when their sizes disagree.
+void processReplicate(const bpp::VectorSiteContainer& sites, const Haplotypes& haplotypes, const std::string& label,
+                      std::uint32_t identifier, double value);
 
 // The identifier, value and label fields that open every report line.
 void writeLeadingFields(std::ostream& out, std::uint32_t identifier, double value, const std::string& label);
