@@ -2,6 +2,8 @@
 
 #include <Bpp/Seq/Site.h>
 
+#include <cstring>
+
 namespace polytab {
 
 namespace {
@@ -24,18 +26,23 @@ void Haplotypes::reset(std::size_t sites) {
 void Haplotypes::add(bool outgroup, const std::uint8_t* derived) {
   HaplotypeGroup& g = outgroup ? outgroup_ : ingroup_;
   ++g.haplotypes;
+  std::uint32_t* counts = g.derived.data();
+  for (std::size_t i = 0; i < sites_; ++i) counts[i] += derived[i];
+
   const std::size_t first = g.rows.size();
   g.rows.resize(first + words_);
   std::uint64_t* row = g.rows.data() + first;
-  std::uint32_t* counts = g.derived.data();
+  std::size_t i = 0;
   for (std::size_t w = 0; w < words_; ++w) {
-    const std::size_t begin = w * 64;
-    const std::size_t end = begin + 64 < sites_ ? begin + 64 : sites_;
     std::uint64_t bits = 0;
-    for (std::size_t i = begin; i < end; ++i) {
-      counts[i] += derived[i];
-      bits |= std::uint64_t{derived[i]} << (i - begin);
+    // Eight 0/1 bytes at a time: the product moves byte j to bit 56 + j, and
+    // no other of its partial products reaches the top byte.
+    for (unsigned shift = 0; shift < 64 && i + 8 <= sites_; shift += 8, i += 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, derived + i, 8);
+      bits |= ((eight * 0x0102040810204080ULL) >> 56) << shift;
     }
+    for (; i < sites_ && i < (w + 1) * 64; ++i) bits |= std::uint64_t{derived[i]} << (i % 64);
     row[w] = bits;
   }
 }

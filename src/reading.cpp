@@ -28,12 +28,28 @@ std::string haplotypeToDna(const std::string& haplotype) {
 }
 
 std::size_t haplotypeStates(const std::string& haplotype, std::vector<std::uint8_t>& derived) {
-  if (derived.size() < haplotype.size()) derived.resize(haplotype.size());
+  const std::size_t size = haplotype.size();
+  if (derived.size() < size) derived.resize(size);
+  const char* in = haplotype.data();
   std::uint8_t* out = derived.data();
-  std::size_t n = 0;
-  // Branch-free: every character is written, and kept only when it is a 0 or
-  // a 1 (0x30 and 0x31, the only bytes whose all but lowest bit read 0x30).
-  for (char c : haplotype) {
+  // ms writes nothing but 0 and 1 (0x30 and 0x31, the only bytes whose all
+  // but lowest bit read 0x30): eight characters at a time, each its own state,
+  // for as long as that holds.
+  constexpr std::uint64_t kHigh = 0xfefefefefefefefeULL;
+  constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
+  constexpr std::uint64_t kLow = 0x0101010101010101ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, in + i, 8);
+    if (((chunk & kHigh) ^ kZeros) != 0) break;
+    chunk &= kLow;
+    std::memcpy(out + i, &chunk, 8);
+  }
+  // The rest, and any line with other characters, which are dropped.
+  std::size_t n = i;
+  for (; i < size; ++i) {
+    const char c = in[i];
     out[n] = static_cast<std::uint8_t>(c & 1);
     n += (c & 0xfe) == 0x30;
   }

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <sstream>
 
 #include "run_polytab.h"
@@ -21,6 +22,33 @@ TEST(HaplotypeToDna, MapsZeroAndOneAndDropsTheRest) {
       {"", ""},         {"abc 23", ""},      {std::string("0\0" "1", 3), "AT"},
   };
   for (const auto& [line, dna] : cases) EXPECT_EQ(haplotypeToDna(line), dna) << line;
+}
+
+TEST(HaplotypeStates, TheStatesOfHaplotypeToDna) {
+  // Lines of 0 and 1 only, long enough for the eight-at-a-time road, with a
+  // stray character at every place, or made of anything.
+  std::mt19937 rng(8);
+  const std::string stray = std::string("01 \r2a\xb0\xb1\x30\0", 10);
+  std::vector<std::string> lines{"", "0", "01101001", "0110100111", std::string(3, '\0')};
+  for (std::size_t length : {8u, 9u, 16u, 23u, 64u, 100u}) {
+    std::string line(length, '0');
+    for (char& c : line) c = static_cast<char>('0' + rng() % 2);
+    lines.push_back(line);
+    for (std::size_t at = 0; at < length; ++at)
+      for (char c : std::string(" \r2\xb1", 4)) lines.push_back(line.substr(0, at) + c + line.substr(at + 1));
+  }
+  for (int i = 0; i < 200; ++i) {
+    std::string line(rng() % 40, ' ');
+    for (char& c : line) c = stray[rng() % stray.size()];
+    lines.push_back(line);
+  }
+  std::vector<std::uint8_t> derived(2, 7);  // reused and grown, as the reader does
+  for (const std::string& line : lines) {
+    const std::size_t n = haplotypeStates(line, derived);
+    std::string dna;
+    for (std::size_t i = 0; i < n; ++i) dna += derived[i] == 1 ? 'T' : derived[i] == 0 ? 'A' : '?';
+    EXPECT_EQ(dna, haplotypeToDna(line)) << line;
+  }
 }
 
 TEST(BlankLine, OnlySpacesTabsAndLineFeeds) {
