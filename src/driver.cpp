@@ -89,18 +89,20 @@ class Driver {
     const std::uint32_t haplotypes = static_cast<std::uint32_t>(count);
     auto nameOf = [outgroup](std::uint32_t k) { return (k <= outgroup ? "out_" : "in_") + std::to_string(k); };
     std::size_t length = 0;
-    haplotypes_.reset(0);
     rows_.clear();
     for (std::uint32_t k = 1; k <= haplotypes; ++k) {
       const std::string& line = results.nextNonBlankLine();
       if (isBlankLine(line))
         fail("ends after " + std::to_string(k - 1) + " of its " + std::to_string(haplotypes) + " haplotypes");
       const std::size_t got = haplotypeStates(line, states_);
-      if (k == 1) haplotypes_.reset(length = got);
+      if (k == 1) length = got;
       if (got != length) throwLengthMismatch(nameOf(k), got, length);
       rows_.insert(rows_.end(), states_.begin(), states_.begin() + static_cast<std::ptrdiff_t>(length));
-      haplotypes_.add(k <= outgroup, states_.data());
     }
+    // The outgroup is the head of the replicate.
+    const std::size_t outgroupRows = haplotypes < outgroup ? haplotypes : outgroup;
+    haplotypes_.assign(rows_.data(), outgroupRows, rows_.data() + outgroupRows * length, haplotypes - outgroupRows,
+                       length);
     // Only now is the count known to be real: a huge one in a short file
     // has cost nothing.
     fillContainer(haplotypes, length, nameOf);

@@ -19,13 +19,12 @@ struct HaplotypeGroup {
 
 class Haplotypes {
  public:
-  // Empties both groups for a replicate of `sites` sites; the buffers are
-  // kept, so that a run allocates nothing per replicate once they have grown.
-  void reset(std::size_t sites);
-
-  // Appends a haplotype: derived[i] is 1 where it carries T at site i, 0
-  // where it carries A.
-  void add(bool outgroup, const std::uint8_t* derived);
+  // Takes the replicate's haplotypes, row after row, one 0/1 byte a site (1
+  // where the haplotype carries T): `outgroup` rows at `outgroupRows`, then
+  // `ingroup` rows at `ingroupRows`. The buffers of the previous replicate
+  // are reused, so that a run allocates nothing once they have grown.
+  void assign(const std::uint8_t* outgroupRows, std::size_t outgroup, const std::uint8_t* ingroupRows,
+              std::size_t ingroup, std::size_t sites);
 
   std::size_t sites() const { return sites_; }
   std::size_t words() const { return words_; }

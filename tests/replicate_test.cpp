@@ -80,20 +80,22 @@ SiteMatrix matrixOf(const std::vector<std::vector<std::uint8_t>>& derived, std::
 
 TEST(ReportRoads, OnePassOverHaplotypesGivesTheGeneralKernelsBits) {
   // Sizes cover one-haplotype groups, two and three haplotypes (Tajima's D
-  // divides by zero), sites of T only, and rows of one, two and three words.
+  // divides by zero), groups above 255 (the counts' byte lanes overflow),
+  // sites of T only, and rows of one, two and three words.
   std::mt19937 rng(12);
   const std::size_t lengths[] = {1, 2, 63, 64, 65, 130, 200};
   Haplotypes haplotypes;  // reused, as the driver reuses it
   for (int trial = 0; trial < 300; ++trial) {
     const std::size_t outgroup = 1 + trial % 5;
-    const std::size_t ingroup = 1 + (trial / 5) % 7;
+    const std::size_t ingroup = trial % 50 == 49 ? 300 + trial / 50 : 1 + (trial / 5) % 7;
     const std::size_t length = lengths[trial % 7];
     std::bernoulli_distribution derivedOften(trial % 3 == 0 ? 0.9 : 0.3);
     std::vector<std::vector<std::uint8_t>> derived(outgroup + ingroup, std::vector<std::uint8_t>(length));
     for (auto& row : derived)
       for (auto& d : row) d = derivedOften(rng);
-    haplotypes.reset(length);
-    for (std::size_t s = 0; s < derived.size(); ++s) haplotypes.add(s < outgroup, derived[s].data());
+    std::vector<std::uint8_t> rows;
+    for (const auto& row : derived) rows.insert(rows.end(), row.begin(), row.end());
+    haplotypes.assign(rows.data(), outgroup, rows.data() + outgroup * length, ingroup, length);
 
     const ReplicateReport general = reportOf(matrixOf(derived, 0, outgroup),
                                              matrixOf(derived, outgroup, derived.size()),
@@ -146,9 +148,8 @@ TEST(ProcessReplicate, Errors) {
 
   // Haplotypes that are not those of the container are refused, not measured.
   Haplotypes haplotypes;
-  haplotypes.reset(2);
   const std::uint8_t derived[] = {0, 1};
-  haplotypes.add(true, derived);
+  haplotypes.assign(derived, 1, derived, 0, 2);
   const bpp::VectorSiteContainer two = containerOf({"AT", "TA"}, 1);
   std::string out;
   EXPECT_EQ(polytab_test::messageOf([&] { out = printed([&] { processReplicate(two, haplotypes, "x", 1, 1); }); }),
