@@ -39,6 +39,9 @@ TEST(DriverCommandLine, ArgumentsAndFiles) {
        "ERROR!!! File {dir}/ does not exists.\n", 255},
       {"a directory as identifier file cannot be read", {{"r.ms", kEmpty}}, {"@r.ms", "2", "@"}, "",
        "ERROR!!! File {dir}/ does not exists.\n", 255},
+      // Opens, then its first read (at address 0 of the process) fails.
+      {"a read error after the file opened", {{"ids", "1\n"}}, {"/proc/self/mem", "2", "@ids"}, "",
+       "ERROR!!! File /proc/self/mem cannot be read.\n", 1},
   });
 }
 
