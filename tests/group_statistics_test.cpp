@@ -3,9 +3,16 @@
 // same quantity.
 #include "group_statistics.h"
 
+#include "alphabet_codes.h"
+
 #include <Bpp/PopGen/PolymorphismSequenceContainer.h>
 #include <Bpp/PopGen/SequenceStatistics.h>
+#include <Bpp/Seq/Alphabet/BinaryAlphabet.h>
 #include <Bpp/Seq/Alphabet/DNA.h>
+#include <Bpp/Seq/Alphabet/DefaultAlphabet.h>
+#include <Bpp/Seq/Alphabet/LexicalAlphabet.h>
+#include <Bpp/Seq/Alphabet/ProteicAlphabet.h>
+#include <Bpp/Seq/Alphabet/RNA.h>
 #include <Bpp/Seq/Container/SiteContainerTools.h>
 #include <Bpp/Seq/Site.h>
 #include <Bpp/Seq/SiteTools.h>
@@ -17,6 +24,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -75,6 +83,82 @@ std::string sixDigits(double x) {
 }
 
 const std::string kAllLetters = "-ACGTMRWSYKVHDBN";
+
+// ---------------------------------------------------------------- alphabets
+
+// What the statistics rely on in Bio++'s alphabets: getSize() is the number
+// of resolved states, which are the codes 0 to K-1; the gap is -1 and is not
+// unresolved; and isUnresolved names the ambiguity and unknown codes. Some
+// codes are neither resolved nor unresolved: pair distances compare them,
+// the counts pass them over. Whether an alphabet takes the two-bit road
+// follows from its codes, whatever its name.
+TEST(AlphabetCodesTest, BioppAlphabets) {
+  const bpp::RNA rna;
+  const bpp::ProteicAlphabet protein;
+  const bpp::BinaryAlphabet binary;
+  const bpp::DefaultAlphabet text;
+  const bpp::LexicalAlphabet words({"ab", "cd"});
+  using Letters = std::vector<std::string>;
+  struct Case {
+    const bpp::Alphabet* alphabet;
+    Letters resolved;    // codes 0, 1, ... in this order
+    Letters unresolved;
+    Letters neither;     // besides the gap
+    bool twoBitStates;
+  };
+  const Letters ambiguities = {"M", "R", "W", "S", "Y", "K", "V", "H", "D", "B", "N"};
+  const std::vector<Case> cases = {
+      {&dna(), {"A", "C", "G", "T"}, ambiguities, {}, true},
+      {&rna, {"A", "C", "G", "U"}, ambiguities, {}, true},
+      {&protein,
+       {"A", "R", "N", "D", "C", "Q", "E", "G", "H", "I", "L", "K", "M", "F", "P", "S", "T", "W", "Y", "V"},
+       {"B", "Z", "X"},
+       {"*"},  // the stop, code -2
+       false},
+      {&binary, {"0", "1"}, {"?"}, {}, true},
+      {&text,
+       {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
+        "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z"},
+       {"?"},
+       {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "."},
+       false},
+      {&words, {"ab", "cd"}, {"??"}, {}, true},
+  };
+  for (const auto& c : cases) {
+    const bpp::Alphabet& a = *c.alphabet;
+    SCOPED_TRACE(a.getAlphabetType());
+    EXPECT_EQ(a.getSize(), c.resolved.size());
+    EXPECT_EQ(a.getGapCharacterCode(), -1);
+    EXPECT_TRUE(a.isGap(-1));
+    EXPECT_FALSE(a.isUnresolved(-1));
+    std::set<int> listed = {-1};
+    for (std::size_t k = 0; k < c.resolved.size(); ++k) {
+      EXPECT_EQ(a.charToInt(c.resolved[k]), static_cast<int>(k)) << c.resolved[k];
+      EXPECT_FALSE(a.isUnresolved(static_cast<int>(k))) << c.resolved[k];
+      listed.insert(static_cast<int>(k));
+    }
+    for (const auto& letter : c.unresolved) {
+      EXPECT_TRUE(a.isUnresolved(a.charToInt(letter))) << letter;
+      listed.insert(a.charToInt(letter));
+    }
+    for (const auto& letter : c.neither) {
+      const int code = a.charToInt(letter);
+      EXPECT_FALSE(a.isGap(code) || a.isUnresolved(code)) << letter;
+      EXPECT_TRUE(code < 0 || code >= static_cast<int>(a.getSize())) << letter;
+      listed.insert(code);
+    }
+    const std::vector<int>& supported = a.getSupportedInts();
+    EXPECT_EQ(std::set<int>(supported.begin(), supported.end()), listed) << "every code is listed";
+
+    const AlphabetCodes codes = alphabetCodes(a);
+    EXPECT_EQ(codes.resolvedStates, static_cast<int>(a.getSize()));
+    EXPECT_EQ(codes.twoBitStates, c.twoBitStates);
+    for (int code : supported) {
+      EXPECT_EQ(codes.isResolved(code), code >= 0 && code < static_cast<int>(a.getSize())) << code;
+      EXPECT_EQ(codes.isComparable(code), !a.isGap(code) && !a.isUnresolved(code)) << code;
+    }
+  }
+}
 
 // ---------------------------------------------------------------- constancy
 
