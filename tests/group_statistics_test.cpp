@@ -393,6 +393,20 @@ TEST(MeanDifferencesOfTest, MatchesComputeSimilarityOnRandomData) {
   }
 }
 
+// The site-by-site road of alphabets beyond two bits, taken on DNA, gives
+// the bit planes' distances to the last bit.
+TEST(MeanDifferencesOfTest, SiteBySiteMatchesBitPlanes) {
+  AlphabetCodes siteBySite = dnaCodes();
+  siteBySite.twoBitStates = false;
+  std::mt19937 rng(31);
+  for (int trial = 0; trial < 200; ++trial) {
+    const std::size_t length = trial % 70;  // across a word boundary
+    const SiteMatrix group1 = matrixOf(randomSequences(rng, 1 + trial % 5, length, kAllLetters));
+    const SiteMatrix group2 = matrixOf(randomSequences(rng, 1 + trial % 4, length, kAllLetters));
+    EXPECT_EQ(meanDifferencesOf(group1, group2, siteBySite), meanDifferencesOf(group1, group2));
+  }
+}
+
 TEST(MeanDifferencesOfTest, MatchesBruteForceOnRandomHaplotypes) {
   std::mt19937 rng(17);
   for (int trial = 0; trial < 200; ++trial) {
