@@ -8,6 +8,13 @@
 
 namespace polytab {
 
+// Whether `code` is one of the resolved states 0 to resolvedStates - 1, in
+// one unsigned comparison: a negative code wraps above every K. The kernels'
+// inner loops call it with K held in a local.
+inline bool isResolvedCode(int code, int resolvedStates) {
+  return static_cast<unsigned>(code) < static_cast<unsigned>(resolvedStates);
+}
+
 struct AlphabetCodes {
   // K, Alphabet::getSize(): the resolved states are the codes 0 to K-1, the
   // states that diversity and theta-H count.
@@ -22,8 +29,7 @@ struct AlphabetCodes {
   // and a resolved one fits two bits.
   bool twoBitStates = false;
 
-  // One unsigned comparison: a negative code wraps above every K.
-  bool isResolved(int code) const { return static_cast<unsigned>(code) < static_cast<unsigned>(resolvedStates); }
+  bool isResolved(int code) const { return isResolvedCode(code, resolvedStates); }
   bool isComparable(int code) const {
     const long i = static_cast<long>(code) - lowestCode;
     return i >= 0 && i < static_cast<long>(comparable.size()) && comparable[static_cast<std::size_t>(i)];

@@ -39,9 +39,10 @@ double withStateCounts(const AlphabetCodes& alphabet, Kernel kernel) {
 template <class Counts>
 inline std::uint64_t countResolved(const int* codes, std::size_t count, const AlphabetCodes& alphabet,
                                    Counts& counts) {
+  const int resolvedStates = alphabet.resolvedStates;
   std::fill(counts.begin(), counts.end(), 0);
   for (std::size_t j = 0; j < count; ++j)
-    if (alphabet.isResolved(codes[j])) ++counts[static_cast<std::size_t>(codes[j])];
+    if (isResolvedCode(codes[j], resolvedStates)) ++counts[static_cast<std::size_t>(codes[j])];
   std::uint64_t n = 0;
   for (std::uint64_t c : counts) n += c;
   return n;
@@ -156,12 +157,13 @@ BitRows bitRows(const SiteMatrix& m, const AlphabetCodes& alphabet) {
   r.resolved.assign(m.sequences * r.words, 0);
   r.low.assign(m.sequences * r.words, 0);
   r.high.assign(m.sequences * r.words, 0);
+  const int resolvedStates = alphabet.resolvedStates;
   for (std::size_t i = 0; i < m.sites; ++i) {
     const int* codes = m.site(i);
     const std::uint64_t bit = std::uint64_t{1} << (i % 64);
     for (std::size_t s = 0; s < m.sequences; ++s) {
       const int c = codes[s];
-      if (!alphabet.isResolved(c)) continue;
+      if (!isResolvedCode(c, resolvedStates)) continue;
       const std::size_t at = s * r.words + i / 64;
       r.resolved[at] |= bit;
       if (c & 1) r.low[at] |= bit;
