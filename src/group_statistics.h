@@ -3,13 +3,15 @@
 // Each follows the same order of evaluation and throws the same exceptions
 // as its public counterpart.
 //
-// State codes are those of the DNA alphabet: gap -1, A C G T 0 to 3 (the
-// resolved states), ambiguity codes 4 to 13, N 14. A site without elements
-// (a matrix with sites but no sequence) throws what SiteTools::isConstant
-// throws for it, naming the site by index + 1, the position Bio++ gives the
-// sites it creates.
+// The kernels that tell states apart take the alphabet of the codes, DNA
+// when none is given (gap -1, A C G T 0 to 3, ambiguity codes 4 to 13, N 14).
+// The gap is -1 on every Bio++ alphabet. S sets DNA's N aside and is meant
+// for DNA only. A site without elements (a matrix with sites but no sequence)
+// throws what SiteTools::isConstant throws for it, naming the site by index
+// + 1, the position Bio++ gives the sites it creates.
 #pragma once
 
+#include "alphabet_codes.h"
 #include "site_matrix.h"
 
 #include <cstddef>
@@ -20,21 +22,23 @@ namespace polytab {
 // Theta-H; `ancestral` holds one state code per site of `group`. Sums, site
 // by site and derived code by code, 2c^2 / (n(n-1)) over the resolved states
 // other than the ancestral one (n: resolved elements of the site). Sites with
-// a gap ancestral state add nothing. Throws bpp::EmptySiteException for a site
-// of gaps only, whatever its ancestral state.
-double thetaHOf(const SiteMatrix& group, const int* ancestral);
+// a negative (gap) ancestral state add nothing. Throws
+// bpp::EmptySiteException for a site of gaps only, whatever its ancestral
+// state.
+double thetaHOf(const SiteMatrix& group, const int* ancestral, const AlphabetCodes& alphabet = dnaCodes());
 
 // Nucleotide diversity; `completeSitesOnly` is the gap flag (visit only sites
-// without gap, ambiguity code or N). Sums 1 - sum c(c-1) / (n(n-1)) over the
+// without gap or unresolved state). Sums 1 - sum c(c-1) / (n(n-1)) over the
 // visited sites with n >= 2 resolved elements. Throws bpp::EmptySiteException
 // for a visited site of gaps only or without elements.
-double diversityOf(const SiteMatrix& m, bool completeSitesOnly);
+double diversityOf(const SiteMatrix& m, bool completeSitesOnly, const AlphabetCodes& alphabet = dnaCodes());
 
 // Mean number of differences, group1 outer and group2 inner: the number of
 // sites times the mean pair distance, a pair's distance being 1 minus its
-// share of identical positions among those where both hold A, C, G or T (1
-// when there is none).
-double meanDifferencesOf(const SiteMatrix& group1, const SiteMatrix& group2);
+// share of identical positions among those where neither holds a gap or an
+// unresolved state (1 when there is none).
+double meanDifferencesOf(const SiteMatrix& group1, const SiteMatrix& group2,
+                         const AlphabetCodes& alphabet = dnaCodes());
 
 // 1 - ((pi1 + pi2) / 2) / between; NaN when between is 0 and so is the mean.
 double fstOf(double pi1, double pi2, double between);

@@ -1,6 +1,6 @@
 // Theta-H, nucleotide diversity, mean group differences and the two Fst:
 // each reads its container once into a SiteMatrix and runs the kernels of
-// group_statistics.h.
+// group_statistics.h on the container's alphabet.
 #include "statistics.h"
 
 #include "group_statistics.h"
@@ -33,44 +33,46 @@ double thetaH(const bpp::PolymorphismSequenceContainer& group, const bpp::Sequen
   if (group.getNumberOfSequences() == 0) group.getSequence(0);
   std::vector<int> ancestralCodes(ancestral.size());
   for (std::size_t i = 0; i < ancestralCodes.size(); ++i) ancestralCodes[i] = ancestral.getValue(i);
-  return thetaHOf(siteMatrix(group), ancestralCodes.data());
+  return thetaHOf(siteMatrix(group), ancestralCodes.data(), alphabetCodes(*group.getAlphabet()));
 }
 
 double nucleotideDiversity(const bpp::PolymorphismSequenceContainer& container, bool gapFlag) {
   const SiteMatrix m = siteMatrix(container);
   checkHasElements(container, m);
-  return diversityOf(m, gapFlag);
+  return diversityOf(m, gapFlag, alphabetCodes(*container.getAlphabet()));
 }
 
 double meanGroupDifferences(const bpp::PolymorphismSequenceContainer& container, std::uint32_t group1,
                             std::uint32_t group2) {
   const SiteMatrix first = groupMatrix(container, group1);
   const SiteMatrix second = groupMatrix(container, group2);
-  return meanDifferencesOf(first, second);
+  return meanDifferencesOf(first, second, alphabetCodes(*container.getAlphabet()));
 }
 
 double fstPooled(const bpp::PolymorphismSequenceContainer& container, std::uint32_t group1,
                  std::uint32_t group2, bool gapFlag) {
   // The pooled diversity comes before the extractions: with neither group
   // present it is the empty pool, not the missing group, that throws.
+  const AlphabetCodes alphabet = alphabetCodes(*container.getAlphabet());
   const SiteMatrix pooled = pooledMatrix(container, group1, group2);
   checkHasElements(container, pooled);
-  const double piTotal = diversityOf(pooled, gapFlag);
+  const double piTotal = diversityOf(pooled, gapFlag, alphabet);
   const SiteMatrix first = groupMatrix(container, group1);
   const SiteMatrix second = groupMatrix(container, group2);
-  const double pi1 = diversityOf(first, gapFlag);
-  const double pi2 = diversityOf(second, gapFlag);
+  const double pi1 = diversityOf(first, gapFlag, alphabet);
+  const double pi2 = diversityOf(second, gapFlag, alphabet);
   return fstOf(pi1, pi2, piTotal);
 }
 
 double fstFromGroupDifferences(const bpp::PolymorphismSequenceContainer& container, std::uint32_t group1,
                                std::uint32_t group2, bool /*flag: every site is visited either way*/) {
   constexpr bool kEverySite = false;
+  const AlphabetCodes alphabet = alphabetCodes(*container.getAlphabet());
   const SiteMatrix first = groupMatrix(container, group1);
   const SiteMatrix second = groupMatrix(container, group2);
-  const double pi1 = diversityOf(first, kEverySite);
-  const double pi2 = diversityOf(second, kEverySite);
-  return fstOf(pi1, pi2, meanDifferencesOf(first, second));
+  const double pi1 = diversityOf(first, kEverySite, alphabet);
+  const double pi2 = diversityOf(second, kEverySite, alphabet);
+  return fstOf(pi1, pi2, meanDifferencesOf(first, second, alphabet));
 }
 
 }  // namespace polytab

@@ -3,6 +3,8 @@
 // Group numbers are those carried by the container's sequences (the replicate
 // step gives 1 to the ingroup and 2 to the outgroup). No function changes the
 // container it is given. Zero denominators are no error: 0/0 gives NaN.
+// States are read on the container's alphabet: the resolved states are its
+// codes 0 to getSize() - 1, the unresolved ones those it calls so.
 #pragma once
 
 #include <Bpp/PopGen/PolymorphismSequenceContainer.h>
@@ -23,16 +25,17 @@ namespace polytab {
 double thetaH(const bpp::PolymorphismSequenceContainer& group, const bpp::Sequence& ancestral);
 
 // Nucleotide diversity (Tajima 1983) summed over the sites; with `gapFlag`
-// only sites without gaps or unresolved states are visited. Only A, C, G and
-// T count; a site with fewer than two of them adds 0. Throws
+// only sites without gaps or unresolved states are visited. Only resolved
+// states count; a site with fewer than two of them adds 0. Throws
 // bpp::EmptySiteException for a visited site of gaps only, or for sites
 // without elements (a container with sites but no sequence).
 double nucleotideDiversity(const bpp::PolymorphismSequenceContainer& container, bool gapFlag);
 
 // Mean pair distance between a sequence of group1 and one of group2, times
 // the number of sites. A pair's distance is 1 minus its share of identical
-// positions among those where both hold A, C, G or T, and 1 without such a
-// position. Throws bpp::GroupNotFoundException, for group1 first.
+// positions among those where neither holds a gap or an unresolved state,
+// and 1 without such a position. Throws bpp::GroupNotFoundException, for
+// group1 first.
 double meanGroupDifferences(const bpp::PolymorphismSequenceContainer& container, std::uint32_t group1,
                             std::uint32_t group2);
 

@@ -3,9 +3,16 @@
 // same quantity.
 #include "group_statistics.h"
 
+#include "alphabet_codes.h"
+
 #include <Bpp/PopGen/PolymorphismSequenceContainer.h>
 #include <Bpp/PopGen/SequenceStatistics.h>
+#include <Bpp/Seq/Alphabet/BinaryAlphabet.h>
 #include <Bpp/Seq/Alphabet/DNA.h>
+#include <Bpp/Seq/Alphabet/DefaultAlphabet.h>
+#include <Bpp/Seq/Alphabet/LexicalAlphabet.h>
+#include <Bpp/Seq/Alphabet/ProteicAlphabet.h>
+#include <Bpp/Seq/Alphabet/RNA.h>
 #include <Bpp/Seq/Container/SiteContainerTools.h>
 #include <Bpp/Seq/Site.h>
 #include <Bpp/Seq/SiteTools.h>
@@ -17,6 +24,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -63,20 +71,9 @@ std::unique_ptr<bpp::PolymorphismSequenceContainer> containerOf(const std::vecto
   return psc;
 }
 
-// A double shown to the last bit (sign of a NaN included), or the message
-// of what was thrown instead: two outcomes are equal only when both are.
-template <class F>
-std::string outcome(F&& compute) {
-  try {
-    std::ostringstream out;
-    out << std::hexfloat << static_cast<double>(compute());
-    return out.str();
-  } catch (const std::exception& e) {
-    return std::string("throws: ") + e.what();
-  }
-}
-
 using polytab_test::messageOf;
+using polytab_test::outcome;
+using polytab_test::randomSequences;
 
 // The report's number format: the stream default, six significant digits.
 std::string sixDigits(double x) {
@@ -85,24 +82,83 @@ std::string sixDigits(double x) {
   return out.str();
 }
 
-// `count` haplotypes of `length` sites drawn from `letters`. Each site draws
-// from one to three of them, so that constant sites, sites of gaps only and
-// the like come up often.
-std::vector<std::string> randomSequences(std::mt19937& rng, std::size_t count, std::size_t length,
-                                         const std::string& letters) {
-  std::vector<std::string> sequences(count, std::string(length, ' '));
-  std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
-  std::uniform_int_distribution<std::size_t> paletteSize(1, 3);
-  for (std::size_t i = 0; i < length; ++i) {
-    std::string palette;
-    for (std::size_t k = paletteSize(rng); k > 0; --k) palette += letters[pick(rng)];
-    std::uniform_int_distribution<std::size_t> fromPalette(0, palette.size() - 1);
-    for (auto& s : sequences) s[i] = palette[fromPalette(rng)];
-  }
-  return sequences;
-}
-
 const std::string kAllLetters = "-ACGTMRWSYKVHDBN";
+
+// ---------------------------------------------------------------- alphabets
+
+// What the statistics rely on in Bio++'s alphabets: getSize() is the number
+// of resolved states, which are the codes 0 to K-1; the gap is -1 and is not
+// unresolved; and isUnresolved names the ambiguity and unknown codes. Some
+// codes are neither resolved nor unresolved: pair distances compare them,
+// the counts pass them over. Whether an alphabet takes the two-bit road
+// follows from its codes, whatever its name.
+TEST(AlphabetCodesTest, BioppAlphabets) {
+  const bpp::RNA rna;
+  const bpp::ProteicAlphabet protein;
+  const bpp::BinaryAlphabet binary;
+  const bpp::DefaultAlphabet text;
+  const bpp::LexicalAlphabet words({"ab", "cd"});
+  using Letters = std::vector<std::string>;
+  struct Case {
+    const bpp::Alphabet* alphabet;
+    Letters resolved;    // codes 0, 1, ... in this order
+    Letters unresolved;
+    Letters neither;     // besides the gap
+    bool twoBitStates;
+  };
+  const Letters ambiguities = {"M", "R", "W", "S", "Y", "K", "V", "H", "D", "B", "N"};
+  const std::vector<Case> cases = {
+      {&dna(), {"A", "C", "G", "T"}, ambiguities, {}, true},
+      {&rna, {"A", "C", "G", "U"}, ambiguities, {}, true},
+      {&protein,
+       {"A", "R", "N", "D", "C", "Q", "E", "G", "H", "I", "L", "K", "M", "F", "P", "S", "T", "W", "Y", "V"},
+       {"B", "Z", "X"},
+       {"*"},  // the stop, code -2
+       false},
+      {&binary, {"0", "1"}, {"?"}, {}, true},
+      {&text,
+       {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
+        "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z"},
+       {"?"},
+       {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "."},
+       false},
+      {&words, {"ab", "cd"}, {"??"}, {}, true},
+  };
+  for (const auto& c : cases) {
+    const bpp::Alphabet& a = *c.alphabet;
+    SCOPED_TRACE(a.getAlphabetType());
+    EXPECT_EQ(a.getSize(), c.resolved.size());
+    EXPECT_EQ(a.getGapCharacterCode(), -1);
+    EXPECT_TRUE(a.isGap(-1));
+    EXPECT_FALSE(a.isUnresolved(-1));
+    std::set<int> listed = {-1};
+    for (std::size_t k = 0; k < c.resolved.size(); ++k) {
+      EXPECT_EQ(a.charToInt(c.resolved[k]), static_cast<int>(k)) << c.resolved[k];
+      EXPECT_FALSE(a.isUnresolved(static_cast<int>(k))) << c.resolved[k];
+      listed.insert(static_cast<int>(k));
+    }
+    for (const auto& letter : c.unresolved) {
+      EXPECT_TRUE(a.isUnresolved(a.charToInt(letter))) << letter;
+      listed.insert(a.charToInt(letter));
+    }
+    for (const auto& letter : c.neither) {
+      const int code = a.charToInt(letter);
+      EXPECT_FALSE(a.isGap(code) || a.isUnresolved(code)) << letter;
+      EXPECT_TRUE(code < 0 || code >= static_cast<int>(a.getSize())) << letter;
+      listed.insert(code);
+    }
+    const std::vector<int>& supported = a.getSupportedInts();
+    EXPECT_EQ(std::set<int>(supported.begin(), supported.end()), listed) << "every code is listed";
+
+    const AlphabetCodes codes = alphabetCodes(a);
+    EXPECT_EQ(codes.resolvedStates, static_cast<int>(a.getSize()));
+    EXPECT_EQ(codes.twoBitStates, c.twoBitStates);
+    for (int code : supported) {
+      EXPECT_EQ(codes.isResolved(code), code >= 0 && code < static_cast<int>(a.getSize())) << code;
+      EXPECT_EQ(codes.isComparable(code), !a.isGap(code) && !a.isUnresolved(code)) << code;
+    }
+  }
+}
 
 // ---------------------------------------------------------------- constancy
 
@@ -334,6 +390,20 @@ TEST(MeanDifferencesOfTest, MatchesComputeSimilarityOnRandomData) {
                                                           bpp::SiteContainerTools::SIMILARITY_NOGAP, true);
     const double expected = static_cast<double>(length) * (sum / static_cast<double>(group1.size() * group2.size()));
     EXPECT_EQ(meanDifferencesOf(matrixOf(group1), matrixOf(group2)), expected);
+  }
+}
+
+// The site-by-site road of alphabets beyond two bits, taken on DNA, gives
+// the bit planes' distances to the last bit.
+TEST(MeanDifferencesOfTest, SiteBySiteMatchesBitPlanes) {
+  AlphabetCodes siteBySite = dnaCodes();
+  siteBySite.twoBitStates = false;
+  std::mt19937 rng(31);
+  for (int trial = 0; trial < 200; ++trial) {
+    const std::size_t length = trial % 70;  // across a word boundary
+    const SiteMatrix group1 = matrixOf(randomSequences(rng, 1 + trial % 5, length, kAllLetters));
+    const SiteMatrix group2 = matrixOf(randomSequences(rng, 1 + trial % 4, length, kAllLetters));
+    EXPECT_EQ(meanDifferencesOf(group1, group2, siteBySite), meanDifferencesOf(group1, group2));
   }
 }
 

@@ -5,13 +5,22 @@
 #include <Bpp/PopGen/PolymorphismSequenceContainer.h>
 #include <Bpp/PopGen/PolymorphismSequenceContainerTools.h>
 #include <Bpp/PopGen/SequenceStatistics.h>
+#include <Bpp/Seq/Alphabet/BinaryAlphabet.h>
 #include <Bpp/Seq/Alphabet/DNA.h>
+#include <Bpp/Seq/Alphabet/ProteicAlphabet.h>
+#include <Bpp/Seq/Alphabet/RNA.h>
+#include <Bpp/Seq/Container/SiteContainerTools.h>
+#include <Bpp/Seq/SiteTools.h>
+#include <Bpp/Seq/SymbolListTools.h>
 #include <gtest/gtest.h>
 
 #include "test_support.h"
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -31,10 +40,11 @@ struct Member {
   std::size_t group;
 };
 
-std::unique_ptr<bpp::PolymorphismSequenceContainer> containerOf(const std::vector<Member>& members) {
-  auto psc = std::make_unique<bpp::PolymorphismSequenceContainer>(&dna());
+std::unique_ptr<bpp::PolymorphismSequenceContainer> containerOf(const std::vector<Member>& members,
+                                                                 const bpp::Alphabet& alphabet = dna()) {
+  auto psc = std::make_unique<bpp::PolymorphismSequenceContainer>(&alphabet);
   for (std::size_t i = 0; i < members.size(); ++i) {
-    psc->addSequence(bpp::BasicSequence("s" + std::to_string(i), members[i].sequence, &dna()), true);
+    psc->addSequence(bpp::BasicSequence("s" + std::to_string(i), members[i].sequence, &alphabet), true);
     psc->setGroupId(i, members[i].group);
   }
   return psc;
@@ -59,6 +69,7 @@ std::string snapshot(const bpp::PolymorphismSequenceContainer& psc) {
 }
 
 using polytab_test::messageOf;
+using polytab_test::outcome;
 
 // The message Bio++'s own extraction gives for a group no sequence carries.
 std::string groupNotFound(std::size_t group) {
@@ -361,6 +372,245 @@ TEST(FstTest, Errors) {
   // Under the gap flag a site of gaps only is not visited.
   EXPECT_EQ(fstPooled(*containerOf({{"TA-", 1}, {"AA-", 1}, {"TA-", 2}, {"TA-", 2}}), 1, 2, true),
             fstPooled(*containerOf({{"TA", 1}, {"AA", 1}, {"TA", 2}, {"TA", 2}}), 1, 2, true));
+}
+
+// --------------------------------------------------------- other alphabets
+
+const bpp::RNA& rna() {
+  static const bpp::RNA alphabet;
+  return alphabet;
+}
+
+const bpp::ProteicAlphabet& protein() {
+  static const bpp::ProteicAlphabet alphabet;
+  return alphabet;
+}
+
+const bpp::BinaryAlphabet& binary() {
+  static const bpp::BinaryAlphabet alphabet;
+  return alphabet;
+}
+
+using Statistic = std::function<double(const bpp::PolymorphismSequenceContainer&)>;
+
+Statistic diversity(bool gapFlag) {
+  return [gapFlag](const auto& c) { return nucleotideDiversity(c, gapFlag); };
+}
+
+Statistic thetaHAgainst(std::string ancestral) {
+  return [ancestral](const auto& c) { return thetaH(c, bpp::BasicSequence("anc", ancestral, c.getAlphabet())); };
+}
+
+Statistic meanDifferences() {
+  return [](const auto& c) { return meanGroupDifferences(c, 1, 2); };
+}
+
+// Values on the container's own alphabet; the exact fractions are evaluated
+// in the order of the statistics, so they compare to the last bit.
+TEST(OtherAlphabetsTest, Values) {
+  struct Case {
+    std::string name;
+    const bpp::Alphabet* alphabet;
+    std::vector<Member> members;
+    Statistic statistic;
+    double expected;
+  };
+  const std::vector<Member> proteins = {{"ARND", 1}, {"ARNE", 1}, {"WRND", 2}, {"AXND", 2}};
+  const std::vector<Case> cases = {
+      // C and Q are resolved: site 0 holds two states among n = 2, 1 - 0.
+      {"protein diversity", &protein(), {{"CC", 1}, {"QC", 2}}, diversity(false), 1.0},
+      // Site 0: C and Q once each, 2/2 + 2/2; site 1: C twice, derived, 8/2.
+      {"protein theta-H", &protein(), {{"CC", 1}, {"QC", 2}}, thetaHAgainst("AA"), 6.0},
+      // One identical position of two: 2 x (1 - 1/2).
+      {"protein mean differences", &protein(), {{"CC", 1}, {"QC", 2}}, meanDifferences(), 1.0},
+      // "?" is unresolved, so only site 0 is compared: 2 x (1 - 0/1).
+      {"binary mean differences", &binary(), {{"0?", 1}, {"1?", 2}}, meanDifferences(), 2.0},
+      // X (unresolved) is no state: pi_T = 1/2 (site 0) + 0 (site 1: n = 3,
+      // all R) + 1/2 (site 3), pi_1 = 1 (site 3), pi_2 = 1 (site 0).
+      {"protein pooled Fst", &protein(), proteins,
+       [](const auto& c) { return fstPooled(c, 1, 2, false); }, 0.0},
+      // pi_W = 1; the pair distances 1/4, 0 (X skipped), 1/2 and 1/3 (X
+      // skipped): D = 4 x (13/12) / 4 = 13/12.
+      {"protein Fst from differences", &protein(), proteins,
+       [](const auto& c) { return fstFromGroupDifferences(c, 1, 2, false); },
+       1.0 - 1.0 / (4.0 * ((((0.25 + 0.0) + 0.5) + (1.0 - 2.0 / 3.0)) / 4.0))},
+      // Neither the gap nor X counts: n = 2 (A, R) ...
+      {"protein gap and X", &protein(), {{"A", 1}, {"-", 1}, {"X", 2}, {"R", 2}}, diversity(false), 1.0},
+      // ... and the site is not complete.
+      {"protein gap and X, complete sites", &protein(), {{"A", 1}, {"-", 1}, {"X", 2}, {"R", 2}}, diversity(true),
+       0.0},
+      // X against X is no compared position: 4 x (1 - 1/2).
+      {"protein X against X", &protein(), {{"AX-W", 1}, {"AXKY", 2}}, meanDifferences(), 2.0},
+      // The stop (*) is neither gap nor unresolved: compared, 2 x (1 - 1/2),
+      // but not counted, n = 2 (A, C) ...
+      {"protein stop compared", &protein(), {{"*A", 1}, {"*C", 2}}, meanDifferences(), 1.0},
+      {"protein stop not counted", &protein(), {{"*", 1}, {"*", 1}, {"A", 2}, {"C", 2}}, diversity(false), 1.0},
+      {"protein stop is complete", &protein(), {{"*", 1}, {"*", 1}, {"A", 2}, {"C", 2}}, diversity(true), 1.0},
+      // ... and as an ancestral state it is negative: the site is skipped.
+      {"protein stop ancestral", &protein(), {{"A", 1}, {"C", 1}}, thetaHAgainst("*"), 0.0},
+      // A site of "?" only is constant, not a site of gaps: no exception.
+      {"binary ? only, diversity", &binary(), {{"?", 1}, {"?", 2}}, diversity(false), 0.0},
+      // Not skipped (the first text is not "0"), but n = 0.
+      {"binary ? only, theta-H", &binary(), {{"?", 1}, {"?", 2}}, thetaHAgainst("0"), 0.0},
+      // No compared position: distance 1, times 1 site.
+      {"binary ? only, mean differences", &binary(), {{"?", 1}, {"?", 2}}, meanDifferences(), 1.0},
+      // RNA shares DNA's codes; U is resolved.
+      {"RNA mean differences", &rna(), {{"AUUN", 1}, {"AUCU", 2}}, meanDifferences(), 4.0 * (1.0 - 2.0 / 3.0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto psc = containerOf(c.members, *c.alphabet);
+    const std::string before = snapshot(*psc);
+    EXPECT_EQ(c.statistic(*psc), c.expected);
+    EXPECT_EQ(snapshot(*psc), before);
+  }
+}
+
+// The statistics written out from their definitions over Bio++'s own calls:
+// state counts, the constant-site and complete-site tests, the extraction
+// and the pair distance. Slow, and independent of the kernels.
+namespace plain {
+
+bool isResolved(const bpp::Alphabet& alphabet, int code) {
+  return code >= 0 && code < static_cast<int>(alphabet.getSize());
+}
+
+double thetaH(const bpp::PolymorphismSequenceContainer& group, const bpp::Sequence& ancestral) {
+  if (group.getNumberOfSites() != ancestral.size())
+    throw bpp::Exception("ancestralSites and ingroup don't have the same size!!!'");
+  const bpp::Sequence& first = group.getSequence(0);
+  double sum = 0.0;
+  for (std::size_t i = 0; i < group.getNumberOfSites(); ++i) {
+    const bpp::Site site(group.getSite(i));
+    const std::string t = ancestral.getChar(i);
+    const int a = ancestral.getValue(i);
+    if (bpp::SiteTools::isConstant(site, false, true) && first.getChar(i) == t) continue;
+    if (a < 0) continue;
+    std::map<int, std::size_t> counts;
+    bpp::SymbolListTools::getCounts(site, counts);
+    std::uint64_t n = 0;
+    std::map<int, std::uint64_t> derived;
+    for (const auto& [k, c] : counts) {
+      if (!isResolved(*group.getAlphabet(), k)) continue;
+      n += c;
+      if (k != a) derived[k] = 2 * std::uint64_t{c} * c;
+    }
+    if (n < 2) continue;
+    for (const auto& [k, term] : derived) sum += static_cast<double>(term) / static_cast<double>(n * (n - 1));
+  }
+  return sum;
+}
+
+double diversity(const bpp::PolymorphismSequenceContainer& container, bool gapFlag) {
+  double pi = 0.0;
+  for (std::size_t i = 0; i < container.getNumberOfSites(); ++i) {
+    const bpp::Site& site = container.getSite(i);
+    if (gapFlag && !bpp::SiteTools::isComplete(site)) continue;
+    if (bpp::SiteTools::isConstant(site, false, true)) continue;
+    std::map<int, std::size_t> counts;
+    bpp::SymbolListTools::getCounts(site, counts);
+    std::uint64_t n = 0;
+    for (const auto& [k, c] : counts)
+      if (isResolved(*container.getAlphabet(), k)) n += c;
+    if (n < 2) continue;
+    double x = 0.0;
+    for (const auto& [k, c] : counts)
+      if (isResolved(*container.getAlphabet(), k))
+        x = x + static_cast<double>(std::uint64_t{c} * (c - 1)) / static_cast<double>(n * (n - 1));
+    pi = (1.0 - x) + pi;
+  }
+  return pi;
+}
+
+using Group = std::unique_ptr<bpp::PolymorphismSequenceContainer>;
+
+Group extract(const bpp::PolymorphismSequenceContainer& container, std::uint32_t group) {
+  return Group(bpp::PolymorphismSequenceContainerTools::extractGroup(container, group));
+}
+
+double meanGroupDifferences(const bpp::PolymorphismSequenceContainer& container, std::uint32_t group1,
+                            std::uint32_t group2) {
+  const Group first = extract(container, group1);
+  const Group second = extract(container, group2);
+  double sum = 0.0;
+  for (std::size_t a = 0; a < first->getNumberOfSequences(); ++a) {
+    const bpp::Sequence& x = first->getSequence(a);
+    for (std::size_t b = 0; b < second->getNumberOfSequences(); ++b)
+      sum = sum + bpp::SiteContainerTools::computeSimilarity(x, second->getSequence(b), true,
+                                                             bpp::SiteContainerTools::SIMILARITY_NOGAP, true);
+  }
+  const double pairs = static_cast<double>(first->getNumberOfSequences() * second->getNumberOfSequences());
+  return static_cast<double>(container.getNumberOfSites()) * (sum / pairs);
+}
+
+double fstPooled(const bpp::PolymorphismSequenceContainer& container, std::uint32_t group1, std::uint32_t group2,
+                 bool gapFlag) {
+  const Group pool(container.clone());
+  std::vector<std::size_t> listed;
+  for (std::size_t i = 0; i < container.getNumberOfSequences(); ++i)
+    if (container.getGroupId(i) != group1 && container.getGroupId(i) != group2) listed.push_back(i);
+  for (auto i = listed.rbegin(); i != listed.rend(); ++i) pool->deleteSequence(*i);
+  const double piTotal = diversity(*pool, gapFlag);
+  const Group first = extract(container, group1);
+  const Group second = extract(container, group2);
+  const double pi1 = diversity(*first, gapFlag);
+  const double pi2 = diversity(*second, gapFlag);
+  return 1.0 - ((pi1 + pi2) / 2.0) / piTotal;
+}
+
+double fstFromGroupDifferences(const bpp::PolymorphismSequenceContainer& container, std::uint32_t group1,
+                               std::uint32_t group2) {
+  const Group first = extract(container, group1);
+  const Group second = extract(container, group2);
+  const double pi1 = diversity(*first, false);
+  const double pi2 = diversity(*second, false);
+  return 1.0 - ((pi1 + pi2) / 2.0) / meanGroupDifferences(container, group1, group2);
+}
+
+}  // namespace plain
+
+// Every statistic, its exceptions included, equals the plain definitions on
+// random containers of each alphabet: gaps, unresolved codes, sites of gaps
+// only and missing groups all come up.
+TEST(OtherAlphabetsTest, MatchPlainDefinitionsOnRandomData) {
+  struct Alphabet {
+    const bpp::Alphabet* alphabet;
+    std::string letters;
+  };
+  const std::vector<Alphabet> alphabets = {
+      {&protein(), "-ARNDCQEGHILKMFPSTWYVBZX*"},
+      {&binary(), "-01?"},
+      {&rna(), "-ACGUMRWSYKVHDBN"},
+      {&dna(), "-ACGTMRWSYKVHDBN"},
+  };
+  std::mt19937 rng(37);
+  std::uniform_int_distribution<std::uint32_t> groups(1, 3);
+  for (const auto& a : alphabets) {
+    SCOPED_TRACE(a.alphabet->getAlphabetType());
+    for (int trial = 0; trial < 300; ++trial) {
+      const std::size_t length = trial % 13;
+      std::vector<Member> members;
+      for (const auto& s : polytab_test::randomSequences(rng, 1 + trial % 8, length, a.letters))
+        members.push_back({s, groups(rng)});
+      const auto psc = containerOf(members, *a.alphabet);
+      const std::string before = snapshot(*psc);
+      const bpp::BasicSequence ancestral(
+          "anc", polytab_test::randomSequences(rng, 1, length, a.letters)[0], a.alphabet);
+      EXPECT_EQ(outcome([&] { return thetaH(*psc, ancestral); }),
+                outcome([&] { return plain::thetaH(*psc, ancestral); }));
+      EXPECT_EQ(outcome([&] { return meanGroupDifferences(*psc, 1, 2); }),
+                outcome([&] { return plain::meanGroupDifferences(*psc, 1, 2); }));
+      EXPECT_EQ(outcome([&] { return fstFromGroupDifferences(*psc, 1, 2, false); }),
+                outcome([&] { return plain::fstFromGroupDifferences(*psc, 1, 2); }));
+      for (bool gapFlag : {false, true}) {
+        EXPECT_EQ(outcome([&] { return nucleotideDiversity(*psc, gapFlag); }),
+                  outcome([&] { return plain::diversity(*psc, gapFlag); }));
+        EXPECT_EQ(outcome([&] { return fstPooled(*psc, 1, 2, gapFlag); }),
+                  outcome([&] { return plain::fstPooled(*psc, 1, 2, gapFlag); }));
+      }
+      EXPECT_EQ(snapshot(*psc), before);
+    }
+  }
 }
 
 }  // namespace
