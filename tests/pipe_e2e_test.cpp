@@ -13,28 +13,30 @@ namespace {
 using namespace polytab_test;
 
 struct Input {
-  const char* name;
   std::string ms;
   std::string ids;
 };
 
-// The bundled example (6 kB, under one read buffer) and thirty copies of it
-// (180 kB, many buffers; 1,200 replicates whose report exceeds a pipe's
-// capacity).
-std::vector<Input> inputs() {
-  const std::string ms = readFile(std::string(POLYTAB_EXAMPLES) + "/ms-tbs-n12.ms");
-  const std::string ids = readFile(std::string(POLYTAB_EXAMPLES) + "/ms-tbs-n12.ids");
-  Input big{"thirty copies of the example", "", ""};
-  for (int i = 0; i < 30; ++i) {
-    big.ms += ms;
-    big.ids += ids;
-  }
-  return {{"the example", ms, ids}, big};
+Input example() {
+  return {readFile(std::string(POLYTAB_EXAMPLES) + "/ms-tbs-n12.ms"),
+          readFile(std::string(POLYTAB_EXAMPLES) + "/ms-tbs-n12.ids")};
 }
 
-TEST(PipedInput, EveryFormGivesTheRegularFileOutput) {
-  // "r.ms" and "ids" are regular files; each script hands one or both of
-  // them over through a pipe.
+// 180 kB, many read buffers; 1,200 replicates whose report exceeds a pipe's
+// capacity.
+Input thirtyExamples() {
+  const Input one = example();
+  Input big;
+  for (int i = 0; i < 30; ++i) {
+    big.ms += one.ms;
+    big.ids += one.ids;
+  }
+  return big;
+}
+
+// Runs `input` as regular files and then handed over through a pipe in every
+// form; each piped run must print what the regular one printed.
+void expectEveryPipeGivesTheRegularOutput(const Input& input) {
   const std::vector<std::pair<const char*, std::string>> scripts{
       {"result file on /dev/stdin", "cat r.ms | $POLYTAB /dev/stdin 4 ids"},
       {"result file by process substitution", "$POLYTAB <(cat r.ms) 4 ids"},
@@ -44,30 +46,42 @@ TEST(PipedInput, EveryFormGivesTheRegularFileOutput) {
       {"result file as a named FIFO", "mkfifo f.ms && { cat r.ms > f.ms & } && $POLYTAB f.ms 4 ids"},
       {"identifier file as a named FIFO", "mkfifo f.ids && { cat ids > f.ids & } && $POLYTAB r.ms 4 f.ids"},
   };
-  for (const Input& input : inputs()) {
-    SCOPED_TRACE(input.name);
-    TempDir dir;
-    dir.write("r.ms", input.ms);
-    dir.write("ids", input.ids);
-    const RunResult regular = runPolytab(dir, {"@r.ms", "4", "@ids"});
-    ASSERT_EQ(regular.status, 0);
-    ASSERT_EQ(regular.err, "");
-    ASSERT_FALSE(regular.out.empty());
-    for (const auto& [name, script] : scripts) {
-      SCOPED_TRACE(name);
-      TempDir run;
-      run.write("r.ms", input.ms);
-      run.write("ids", input.ids);
-      const RunResult piped = runShell(run, script);
-      EXPECT_EQ(piped.out, regular.out);
-      EXPECT_EQ(piped.err, "");
-      EXPECT_EQ(piped.status, 0);
-    }
+  TempDir dir;
+  dir.write("r.ms", input.ms);
+  dir.write("ids", input.ids);
+  const RunResult regular = runPolytab(dir, {"@r.ms", "4", "@ids"});
+  ASSERT_EQ(regular.status, 0);
+  ASSERT_EQ(regular.err, "");
+  ASSERT_FALSE(regular.out.empty());
+  for (const auto& [name, script] : scripts) {
+    SCOPED_TRACE(name);
+    TempDir run;
+    run.write("r.ms", input.ms);
+    run.write("ids", input.ids);
+    const RunResult piped = runShell(run, script);
+    EXPECT_EQ(piped.out, regular.out);
+    EXPECT_EQ(piped.err, "");
+    EXPECT_EQ(piped.status, 0);
   }
 }
 
+TEST(PipedInput, SmallerThanOneReadBuffer) { expectEveryPipeGivesTheRegularOutput(example()); }
+
+TEST(PipedInput, ManyReadBuffers) { expectEveryPipeGivesTheRegularOutput(thirtyExamples()); }
+
+TEST(PipedInput, LinesLongerThanTheReadBuffer) {
+  const std::size_t sites = 70000;  // 70 kB a line
+  Input wide{"//\twide\t1\t5\nsegsites: 70000\npositions: 0.5\n", "1\n"};
+  for (std::size_t h = 0; h < 5; ++h) {
+    std::string line(sites, '0');
+    for (std::size_t i = h; i < sites; i += 3 + h) line[i] = '1';
+    wide.ms += line + "\n";
+  }
+  expectEveryPipeGivesTheRegularOutput(wide);
+}
+
 TEST(UnwritableOutput, EndsTheRunWithTheSystemsReason) {
-  const Input big = inputs()[1];
+  const Input big = thirtyExamples();
   const std::string full = "ERROR!!! Standard output cannot be written: No space left on device\n";
   struct Unwritable {
     const char* name;
