@@ -73,12 +73,7 @@ class Driver {
       if (isBlankLine(segsitesLine)) fail("ends before its segregating-sites line");
       fail("has no number after a ':' on its segregating-sites line: " + segsitesLine);
     }
-    if (toInt(removeWhiteSpace(segsitesFields[1])) == 0) {
-      writeLeadingFields(std::cout, identifier, value, label);
-      std::cout << kNoSiteFields;
-      endLine(std::cout);
-      return;
-    }
+    if (toInt(removeWhiteSpace(segsitesFields[1])) == 0) return writeNoSiteLine(identifier, value, label);
 
     const std::string& positions = results.nextNonBlankLine();
     if (positions.empty() || positions[0] != 'p') throw RunEnd{positions + " isn't position line!!!", kStatusError};

@@ -13,8 +13,6 @@
 
 namespace polytab {
 
-const char* const kNoSiteFields = ",0,0,0,0,0,0,0,0,NA,NA,NA,NA";
-
 namespace {
 
 constexpr std::size_t kIngroup = 1;
@@ -36,12 +34,6 @@ constexpr std::size_t kRealWidth = 32;
 // included, which to_chars's general format with precision 6 reproduces.
 char* writeReal(char* at, double value) {
   return std::to_chars(at, at + kRealWidth, value, std::chars_format::general, 6).ptr;
-}
-
-void writeNoSiteLine(std::uint32_t identifier, double value, const std::string& label) {
-  writeLeadingFields(std::cout, identifier, value, label);
-  std::cout << kNoSiteFields;
-  endLine(std::cout);
 }
 
 // Fields 4 to 15, written only once every statistic exists.
@@ -74,6 +66,12 @@ void endLine(std::ostream& out) {
   const int reason = errno;
   throw bpp::Exception(reason == 0 ? std::string("ERROR!!! Standard output cannot be written.")
                                    : std::string("ERROR!!! Standard output cannot be written: ") + std::strerror(reason));
+}
+
+void writeNoSiteLine(std::uint32_t identifier, double value, const std::string& label) {
+  writeLeadingFields(std::cout, identifier, value, label);
+  std::cout << ",0,0,0,0,0,0,0,0,NA,NA,NA,NA";
+  endLine(std::cout);
 }
 
 void writeLeadingFields(std::ostream& out, std::uint32_t identifier, double value, const std::string& label) {

@@ -31,7 +31,8 @@ void writeLeadingFields(std::ostream& out, std::uint32_t identifier, double valu
 // the system's reason when the stream cannot take them.
 void endLine(std::ostream& out);
 
-// The fields that stand for the statistics of a replicate without sites.
-extern const char* const kNoSiteFields;
+// The line of a replicate without sites: the leading fields, eight 0 and
+// four NA in place of the statistics.
+void writeNoSiteLine(std::uint32_t identifier, double value, const std::string& label);
 
 }  // namespace polytab
