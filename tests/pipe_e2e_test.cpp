@@ -108,4 +108,20 @@ TEST(UnwritableOutput, EndsTheRunWithTheSystemsReason) {
   }
 }
 
+
+// A filter whose reader leaves is ended by SIGPIPE, silently: `polytab ... |
+// head` must stop at once, not print an error. The report is larger than the
+// pipe can hold, so polytab is still writing when head leaves; env restores
+// the default action in case whatever runs the tests ignores the signal.
+TEST(UnwritableOutput, ReaderThatLeavesEndsTheRunBySigpipe) {
+  const Input big = thirtyExamples();
+  TempDir dir;
+  dir.write("r.ms", big.ms);
+  dir.write("ids", big.ids);
+  const RunResult r =
+      runShell(dir, "env --default-signal=PIPE $POLYTAB r.ms 4 ids | head -n 1 > /dev/null; exit ${PIPESTATUS[0]}");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 128 + 13);
+}
 }  // namespace
