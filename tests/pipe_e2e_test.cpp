@@ -80,21 +80,28 @@ TEST(PipedInput, LinesLongerThanTheReadBuffer) {
   expectEveryPipeGivesTheRegularOutput(wide);
 }
 
-TEST(UnwritableOutput, EndsTheRunWithTheSystemsReason) {
+TEST(UnwritableOutput, EndsTheRun) {
   const Input big = thirtyExamples();
   const std::string full = "ERROR!!! Standard output cannot be written: No space left on device\n";
   struct Unwritable {
     const char* name;
     std::string script;
     std::string err;
+    int status;
   };
   const std::vector<Unwritable> cases{
-      {"full device", "$POLYTAB r.ms 4 ids > /dev/full", full},
-      {"usage line on a full device", "$POLYTAB > /dev/full", full},
+      {"full device", "$POLYTAB r.ms 4 ids > /dev/full", full, 1},
+      {"usage line on a full device", "$POLYTAB > /dev/full", full, 1},
       // head leaves after the first line; with SIGPIPE ignored the next
       // write fails instead of killing the process.
       {"closed pipe", "trap '' PIPE; $POLYTAB r.ms 4 ids | head -n 1 > /dev/null; exit ${PIPESTATUS[0]}",
-       "ERROR!!! Standard output cannot be written: Broken pipe\n"},
+       "ERROR!!! Standard output cannot be written: Broken pipe\n", 1},
+      // With SIGPIPE at its default, as in a plain pipeline, the signal ends
+      // the run silently, as it ends any filter. The report is larger than
+      // the pipe holds, so polytab is still writing when head leaves; env
+      // restores the default in case whatever runs the tests ignores it.
+      {"reader that leaves",
+       "env --default-signal=PIPE $POLYTAB r.ms 4 ids | head -n 1 > /dev/null; exit ${PIPESTATUS[0]}", "", 128 + 13},
   };
   for (const Unwritable& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,24 +111,8 @@ TEST(UnwritableOutput, EndsTheRunWithTheSystemsReason) {
     const RunResult r = runShell(dir, c.script);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, c.status);
   }
 }
 
-
-// A filter whose reader leaves is ended by SIGPIPE, silently: `polytab ... |
-// head` must stop at once, not print an error. The report is larger than the
-// pipe can hold, so polytab is still writing when head leaves; env restores
-// the default action in case whatever runs the tests ignores the signal.
-TEST(UnwritableOutput, ReaderThatLeavesEndsTheRunBySigpipe) {
-  const Input big = thirtyExamples();
-  TempDir dir;
-  dir.write("r.ms", big.ms);
-  dir.write("ids", big.ids);
-  const RunResult r =
-      runShell(dir, "env --default-signal=PIPE $POLYTAB r.ms 4 ids | head -n 1 > /dev/null; exit ${PIPESTATUS[0]}");
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 128 + 13);
-}
 }  // namespace
