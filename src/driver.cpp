@@ -87,7 +87,10 @@ class Driver {
     rows_.clear();
     for (std::uint32_t k = 1; k <= haplotypes; ++k) {
       const std::string& line = results.nextNonBlankLine();
-      if (isBlankLine(line))
+      // A header among the haplotypes means the count was too large; read as
+      // a haplotype, one with as many 0s and 1s as there are sites would
+      // swallow its replicate without a word.
+      if (isBlankLine(line) || (line.size() >= 2 && line[0] == '/' && line[1] == '/'))
         fail("ends after " + std::to_string(k - 1) + " of its " + std::to_string(haplotypes) + " haplotypes");
       const std::size_t got = haplotypeStates(line, states_);
       if (k == 1) length = got;

@@ -132,11 +132,22 @@ TEST(DriverReader, SegregatingSitesPositionsAndHaplotypes) {
        "SequenceException: VectorSiteContainer::addSequence. Sequence has not the appropriate length: 2, should be "
        "4.(out_2)\n",
        1},
-      {"a count above the haplotype lines reads the next header",
+      // A count one too large meets the next header where a haplotype should
+      // be. "//\tnosel\t1.0\t5" holds a 1 and a 0, as many as the two sites,
+      // so taken as a haplotype it would hide its whole replicate.
+      {"a count above the haplotype lines meets the next header",
        {{"r.ms", "//\tn\t1\t3\nsegsites: 2\npositions: 1 2\n01\n10\n" + kTwo}, {"ids", "1\n2\n"}}, kArgs, "",
-       "SequenceException: VectorSiteContainer::addSequence. Sequence has not the appropriate length: 1, should be "
-       "2.(in_3)\n",
-       1},
+       "ERROR!!! Replicate 1 of file {dir}/r.ms ends after 2 of its 3 haplotypes\n", 1},
+      {"a count one too large before a header with as many 0s and 1s as sites",
+       {{"r.ms", "ms 4 2 -eN tbs 1.0 -t tbs -eN tbs 1.0 -seed 2 7 9\n2 7 9\n\n"
+                 "//\tnosel\t1.0\t5\nsegsites: 2\npositions: 0.2 0.7\n01\n10\n00\n11\n\n"
+                 "//\tnosel\t1.0\t5\nsegsites: 2\npositions: 0.3 0.6\n10\n10\n01\n00\n"},
+        {"ids", "1\n2\n"}},
+       kArgs, "", "ERROR!!! Replicate 1 of file {dir}/r.ms ends after 4 of its 5 haplotypes\n", 1},
+      {"a header after the first haplotypes of a later replicate",
+       {{"r.ms", kEmpty + "//\tn\t1\t3\nsegsites: 2\npositions: 1 2\n01\n10\n" + kTwo}, {"ids", "1\n2\n3\n"}},
+       kArgs, "1,0.5,nosel" + kNoSiteFields,
+       "ERROR!!! Replicate 2 of file {dir}/r.ms ends after 2 of its 3 haplotypes\n", 1},
       {"a haplotype count of 0 leaves both groups empty",
        {{"r.ms", "//\tn\t1\t0\nsegsites: 3\npositions: 1 2 3\n"}, {"ids", "1\n"}}, kArgs, "", kNoGroup + "(1)(1)\n",
        1},
