@@ -1,12 +1,14 @@
 // The whole bundled example (real ms output) against a plain recomputation of
 // every field from the haplotypes, in the same order of evaluation, so the
 // lines must agree to the last printed digit.
+#include "readme_blocks.h"
 #include "run_polytab.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -103,13 +105,17 @@ std::string expectedLine(const std::string& id, const std::string& value, const 
   return line.str();
 }
 
-TEST(ReferenceRecomputation, BundledExampleLineByLine) {
-  const std::string ms = std::string(POLYTAB_EXAMPLES) + "/ms-tbs-n12.ms";
-  const std::string ids = std::string(POLYTAB_EXAMPLES) + "/ms-tbs-n12.ids";
-  const std::size_t outgroup = 4;
+// The next line that is not empty: ms and scrm differ in the blank lines
+// they put between replicates.
+bool nextNonBlank(std::istream& in, std::string& line) {
+  while (std::getline(in, line))
+    if (!line.empty()) return true;
+  return false;
+}
 
-  std::ifstream msIn(ms), idIn(ids);
-  ASSERT_TRUE(msIn && idIn);
+// The report recomputed from ms-format text whose "//" lines carry a label, a
+// value and the haplotype count, tab-separated.
+std::string recomputedReport(std::istream& msIn, std::istream& idIn, std::size_t outgroup) {
   std::string expected, line;
   while (std::getline(msIn, line)) {
     if (line.rfind("//", 0) != 0) continue;
@@ -119,16 +125,27 @@ TEST(ReferenceRecomputation, BundledExampleLineByLine) {
     std::getline(header, label, '\t');
     std::getline(header, value, '\t');
     std::getline(header, count, '\t');
-    std::getline(msIn, segsites);
+    nextNonBlank(msIn, segsites);
     if (segsites == "segsites: 0") {
       expected += expectedLine(id, value, label, {""}, 0) + "\n";
       continue;
     }
-    std::getline(msIn, line);  // positions
+    nextNonBlank(msIn, line);  // positions
     Haplotypes all(std::stoul(count));
-    for (std::string& h : all) std::getline(msIn, h);
+    for (std::string& h : all) nextNonBlank(msIn, h);
     expected += expectedLine(id, value, label, all, outgroup) + "\n";
   }
+  return expected;
+}
+
+TEST(ReferenceRecomputation, BundledExampleLineByLine) {
+  const std::string ms = std::string(POLYTAB_EXAMPLES) + "/ms-tbs-n12.ms";
+  const std::string ids = std::string(POLYTAB_EXAMPLES) + "/ms-tbs-n12.ids";
+  const std::size_t outgroup = 4;
+
+  std::ifstream msIn(ms), idIn(ids);
+  ASSERT_TRUE(msIn && idIn);
+  const std::string expected = recomputedReport(msIn, idIn, outgroup);
 
   polytab_test::TempDir dir;
   const polytab_test::RunResult r = polytab_test::runPolytab(dir, {ms, std::to_string(outgroup), ids});
@@ -136,6 +153,59 @@ TEST(ReferenceRecomputation, BundledExampleLineByLine) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 40);
   EXPECT_EQ(r.out, expected);
+}
+
+// README's scrm command, run as written with the built polytab, against the
+// recomputation from what the command's own scrm-and-awk part writes.
+TEST(ReferenceRecomputation, ReadmeScrmCommand) {
+  using namespace polytab_test;
+  TempDir dir;
+  // A missing scrm must fail, not skip: scripts/test installs it.
+  ASSERT_EQ(runShell(dir, "command -v scrm").status, 0) << "scrm is not on PATH";
+
+  std::string block;
+  for (const ReadmeBlock& b : readmeBlocks(POLYTAB_README))
+    if (b.section == "Other simulators: scrm" && b.language == "sh" &&
+        b.text.find("scrm 12 40 -t 8 -seed 1") != std::string::npos)
+      block = b.text;
+  ASSERT_NE(block, "") << "no scrm block in " << POLYTAB_README;
+
+  // The pipeline on one line, cut into the simulation and polytab's command.
+  std::istringstream lines(replaceAll(block, "\\\n", ""));
+  std::string pipeline;
+  while (std::getline(lines, pipeline) && pipeline.find("scrm 12 40") == std::string::npos) {
+  }
+  const std::size_t bar = pipeline.find("| polytab ");
+  ASSERT_NE(bar, std::string::npos) << pipeline;
+  std::istringstream polytabCommand(pipeline.substr(bar + 1));
+  std::string name, msArg, outgroupArg, idsArg;
+  polytabCommand >> name >> msArg >> outgroupArg >> idsArg;
+  ASSERT_EQ(msArg, "/dev/stdin");
+
+  const std::string binDir = std::filesystem::path(POLYTAB_BINARY).parent_path().string();
+  const RunResult run = runShell(dir, "PATH='" + binDir + "':\"$PATH\"; set -eo pipefail\n" + block);
+  ASSERT_EQ(run.err, "");
+  ASSERT_EQ(run.status, 0);
+  const RunResult simulated = runShell(dir, "set -o pipefail; " + pipeline.substr(0, bar));
+  ASSERT_EQ(simulated.err, "");
+  ASSERT_EQ(simulated.status, 0);
+
+  std::istringstream msIn(simulated.out);
+  std::ifstream idIn(dir.path() + "/" + idsArg);
+  ASSERT_TRUE(idIn) << idsArg;
+  const std::string expected = recomputedReport(msIn, idIn, std::stoul(outgroupArg));
+  EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 40);
+  // Fields 4 and 5: segregating sites of the outgroup and of the ingroup.
+  std::istringstream report(expected);
+  int bothSegregate = 0;
+  for (std::string line; std::getline(report, line);) {
+    std::istringstream fields(line);
+    std::vector<std::string> f(5);
+    for (std::string& field : f) std::getline(fields, field, ',');
+    bothSegregate += f[3] != "0" && f[4] != "0";
+  }
+  EXPECT_GT(bothSegregate, 0);
+  EXPECT_EQ(readFile(dir.path() + "/report.csv"), expected);
 }
 
 }  // namespace
