@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the README's snakemake commands for examples/workflow, once with local
 # cores and once on a one-node SLURM cluster started here, and checks both
-# reports against polytab run once on all the chunks' simulations together.
+# reports against polytab run once on all the chunks' simulations together;
+# then that the cluster command stops, and fails, when SLURM cancels a chunk
+# job, and cancels its queued jobs on Ctrl-C.
 #
 #   test_workflow.sh <polytab binary> <repo root> [markdown file, default README.md]
 set -euo pipefail
@@ -97,8 +99,8 @@ cluster_block=$(grep -l -e '--cluster' "$blocks"/*.sh | head -1 || true)
 # Each run starts in a directory that holds a fresh copy of examples/workflow,
 # as the repository does. A block that does not cd runs from the directory the
 # local block's lines before snakemake lead to ("from the same directory").
-run_block() {
-  local name=$1 block=$2 dir=$tmp/$1
+start_block() {
+  local name=$1 block=$2 bound=$3 dir=$tmp/$1
   mkdir -p "$dir/examples"
   cp -r "$root/examples/workflow" "$dir/examples/"
   {
@@ -110,13 +112,24 @@ run_block() {
   echo "== $name:"
   sed 's/^/   /' "$dir.sh"
   logs+=("$dir.log")
-  local start=$SECONDS
   # In the background and in a process group of its own, so that a signal to
   # this script ends the whole run at once.
-  (cd "$dir" && exec setsid timeout -k 5 240 bash -euo pipefail "$dir.sh") > "$dir.log" 2>&1 &
+  (cd "$dir" && exec setsid timeout -k 5 "$bound" bash -euo pipefail "$dir.sh") > "$dir.log" 2>&1 &
   running=$!
-  wait "$running" || fail "the $name run failed"
+}
+
+# Waits for the run start_block started; its exit status in $status.
+wait_block() {
+  status=0
+  wait "$running" || status=$?
   running=
+}
+
+run_block() {
+  local name=$1 dir=$tmp/$1 start=$SECONDS
+  start_block "$@" 240
+  wait_block
+  [ "$status" -eq 0 ] || fail "the $name run failed"
   echo "   ($((SECONDS - start)) s)"
   report[$name]=$(find "$dir" -name report.csv)
   if [ -z "${report[$name]}" ] || [ "$(wc -l <<< "${report[$name]}")" -ne 1 ]; then
@@ -146,11 +159,12 @@ start_cluster() {
   node=$(hostname -s)
   ports=$($python -c '
 import socket
-sockets = [socket.socket() for _ in range(2)]
+sockets = [socket.socket() for _ in range(3)]
 for s in sockets:
     s.bind(("127.0.0.1", 0))
 print(*(s.getsockname()[1] for s in sockets))')
-  read -r ctld_port d_port <<< "$ports"
+  # the third port stays closed: a slurmctld that does not answer
+  read -r ctld_port d_port closed_port <<< "$ports"
   export SLURM_CONF=$s/slurm.conf
   cat > "$SLURM_CONF" <<EOF
 ClusterName=polytabtest
@@ -239,6 +253,74 @@ for name in local cluster; do
   }
 done
 cmp "${report[local]}" "${report[cluster]}" || fail "the local and the cluster report differ"
+
+# A job that SLURM ends itself writes none of the files by which snakemake
+# otherwise learns of its end. The README's command must then fail, not wait:
+# with the partition down the chunk jobs stay queued, one is cancelled, and the
+# others run once it is up again.
+bound=60
+# The chunk jobs of the run in $tmp/$1, "id state" each line.
+chunk_jobs() {
+  squeue -h --states=all -o '%i %T %j %Z' \
+    | awk -v dir="$tmp/$1/" '$3 ~ /^snakejob\.chunk\./ && index($4 "/", dir) == 1 { print $1, $2 }'
+}
+# Waits until every chunk job of run $1 is queued.
+wait_queued() {
+  local _
+  for _ in $(seq 150); do
+    [ "$(chunk_jobs "$1" | grep -c ' PENDING$' || true)" -eq "$chunks" ] && return
+    kill -0 "$running" 2> /dev/null || break
+    sleep 0.2
+  done
+  fail "the $1 run did not queue $chunks chunk jobs: $(chunk_jobs "$1")"
+}
+# timeout's status when it ended the run: TERM, or KILL 5 s later
+timed_out() { [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; }
+partition() { scontrol update PartitionName=main State="$1" || fail "scontrol update PartitionName=main State=$1 failed"; }
+
+start=$SECONDS
+partition DOWN
+start_block ended "$cluster_block" "$bound"
+wait_queued ended
+victim=$(chunk_jobs ended | awk 'NR == 1 { print $1 }')
+scancel "$victim" || fail "scancel $victim failed"
+partition UP
+wait_block
+if timed_out; then fail "snakemake hangs: still running $bound s after SLURM cancelled chunk job $victim, killed"; fi
+echo "   (SLURM cancelled job $victim; snakemake exited with $status after $((SECONDS - start)) s)"
+[ "$status" -ne 0 ] || fail "snakemake succeeded although SLURM cancelled chunk job $victim"
+grep -q "cluster_jobid: $victim\$" "$tmp/ended.log" || fail "snakemake did not report chunk job $victim as failed"
+[ -z "$(find "$tmp/ended" -name report.csv)" ] || fail "snakemake joined a report without chunk job $victim"
+
+# Ctrl-C stops snakemake at once and cancels the jobs it queued, which it
+# otherwise leaves to run.
+start=$SECONDS
+partition DOWN
+start_block interrupted "$cluster_block" "$bound"
+wait_queued interrupted
+# SIGINT to snakemake alone: timeout, which a terminal's Ctrl-C would also
+# reach, kills what is left 5 s after passing a signal on.
+snakemake_pid=$(pgrep -s "$running" -x snakemake || true)
+[ "$(wc -w <<< "$snakemake_pid")" -eq 1 ] || fail "not one snakemake process in the interrupted run: $snakemake_pid"
+kill -INT "$snakemake_pid"
+wait_block
+partition UP
+if timed_out; then fail "snakemake hangs: still running $bound s after Ctrl-C, killed"; fi
+echo "   (Ctrl-C; snakemake exited with $status after $((SECONDS - start)) s)"
+left=$(chunk_jobs interrupted | grep -v ' CANCELLED$' | paste -sd ' ' || true)
+[ -z "$left" ] || fail "chunk jobs that snakemake did not cancel on Ctrl-C: $left"
+
+# The status script on its own: a job that slurmctld does not know is not
+# reported as done, and a slurmctld that does not answer for a moment does
+# not end the run.
+status_script=$root/examples/workflow/slurm-status
+unknown=$(($(squeue -h --states=all -o %i | sort -n | tail -1) + 1000))
+answer=$("$status_script" "$unknown") || fail "slurm-status $unknown failed"
+[ "$answer" = failed ] || fail "slurm-status says $answer for job $unknown, which slurmctld does not know"
+sed -e "s/^SlurmctldPort=.*/SlurmctldPort=$closed_port/" "$SLURM_CONF" > "$tmp/unreachable.conf"
+echo MessageTimeout=1 >> "$tmp/unreachable.conf"
+answer=$(SLURM_CONF=$tmp/unreachable.conf "$status_script" "$victim") || fail "slurm-status with slurmctld unreachable failed"
+[ "$answer" = running ] || fail "slurm-status says $answer for job $victim while slurmctld does not answer"
 
 # The cluster lived in $tmp only.
 outside=$(find /etc /run /var -xdev -newer "$stamp" \( -path '*slurm*' -o -path '*munge*' \) -print 2> /dev/null || true)
